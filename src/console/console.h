@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+
+#include "console/text.h"
+
+void printLine(int count, char c);
+void printTitle(const std::string& title);
+
+bool stdinIsConsole();
+void clearScreen();
+void waitEnter();
+
+std::string readLine(const std::string& prompt);
+bool readYesNo(const std::string& prompt);
+int readInt(const std::string& prompt, int defaultValue);
+std::string readPassword(const std::string& prompt);
+std::string readKeep(const std::string& label, const std::string& current);
+
+// True once a read has found standard input at its end; every later read returns at once.
+bool inputEnded();
+
+// A menu's choice ("请选择：", −1 when not a number). Once input has ended it is 0, so every
+// menu returns and the program ends.
+int readChoice();

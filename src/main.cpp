@@ -1,0 +1,90 @@
+#include <iostream>
+
+#include "auth/auth_manager.h"
+#include "auth/user_menu.h"
+#include "console/console.h"
+#include "model/certificate.h"
+#include "model/crew_manager.h"
+#include "report/export_menu.h"
+#include "screens/alert_screen.h"
+#include "screens/cert_list.h"
+#include "screens/crew_list.h"
+#include "screens/stat_screen.h"
+
+void showMainMenu(const CrewManager& manager, const User& user) {
+    clearScreen();
+    const Date today = Date::today();
+    const int todayDays = today.toDays();
+    int certCount = 0;
+    int expired = 0;
+    int due = 0;
+    for (const Crew* crew : manager.crews) {
+        for (const Certificate* cert : crew->certs) {
+            const int days = cert->remainDays(todayDays);
+            ++certCount;
+            if (days < 0) ++expired;
+            else if (days <= 90) ++due;
+        }
+    }
+    printTitle("Brevinor  V1.0");
+    std::cout << "  当前用户：" << user.account << "（" << roleWord(user.role) << "）"
+              << "    今天：" << today.toString() << '\n';
+    std::cout << "  船员 " << manager.crews.size() << " 人 | 证书 " << certCount << " 本"
+              << " | 已过期 " << expired << " 本" << " | 90 天内到期 " << due << " 本" << '\n';
+    printLine(72, '-');
+    std::cout << "  1. 船员档案管理\n"
+                 "  2. 证书管理\n"
+                 "  3. 到期预警\n"
+                 "  4. 查询与统计\n"
+                 "  5. 报表导出\n";
+    if (user.role == 1) std::cout << "  6. 用户管理\n";
+    std::cout << "  0. 退出系统\n";
+    printLine(72, '-');
+}
+
+int main() {
+    std::ios::sync_with_stdio(false);
+    clearScreen();
+
+    AuthManager auth("user.txt");
+    if (!auth.load()) {
+        std::cout << "无法打开用户数据文件 " << "user.txt" << "，程序退出。\n";
+        return 1;
+    }
+    const User* found = auth.login();
+    if (found == nullptr) {
+        std::cout << "\n登录失败次数过多，系统退出。\n";
+        return 0;
+    }
+    // A copy: the account list may grow, and move, while this user is logged in.
+    const User user = *found;
+
+    CrewManager manager("crew.txt", "cert.txt");
+    if (!manager.load()) {
+        std::cout << "无法打开船员档案 " << "crew.txt" << "，程序退出。\n";
+        return 1;
+    }
+
+    for (;;) {
+        showMainMenu(manager, user);
+        const int choice = readChoice();
+        if (choice == 0) break;
+        switch (choice) {
+            case 1: crewMenu(manager); break;
+            case 2: certMenu(manager); break;
+            case 3: alertMenu(manager); break;
+            case 4: statMenu(manager); break;
+            case 5: exportMenu(manager); break;
+            case 6:
+                if (user.role == 1) userMenu(auth);
+                else std::cout << "  权限不足。\n";
+                break;
+            default:
+                std::cout << "  输入有误，请输入 0-6。\n";
+                waitEnter();
+                break;
+        }
+    }
+    std::cout << "\n  感谢使用，再见！\n";
+    return 0;
+}

@@ -1,0 +1,149 @@
+#include "model/certificate.h"
+
+#include <iostream>
+
+const char* statusWord(int days) {
+    if (days < 0) return "已过期";
+    if (days <= 30) return "紧急(30天内)";
+    if (days <= 90) return "提醒(90天内)";
+    return "正常";
+}
+
+const char* kindName(int typeCode) {
+    switch (typeCode) {
+        case 1: return "适任证书";
+        case 2: return "健康证";
+        case 3: return "培训合格证";
+        default: return "";
+    }
+}
+
+Certificate::Certificate(const std::string& certNo, const std::string& crewId,
+                         const std::string& name, const std::string& issuer, const Date& issueDate,
+                         const Date& expiryDate)
+    : certNo(certNo),
+      crewId(crewId),
+      name(name),
+      issuer(issuer),
+      issueDate(issueDate),
+      expiryDate(expiryDate) {}
+
+bool Certificate::validate(std::string& err) const {
+    if (certNo.empty()) {
+        err = "证书编号不能为空";
+        return false;
+    }
+    if (name.empty()) {
+        err = "证书名称不能为空";
+        return false;
+    }
+    if (!issueDate.isValid() || !expiryDate.isValid()) {
+        err = "日期不合法（格式应为 YYYY-MM-DD）";
+        return false;
+    }
+    if (expiryDate.toDays() <= issueDate.toDays()) {
+        err = "到期日期必须晚于发证日期";
+        return false;
+    }
+    return true;
+}
+
+int Certificate::remainDays() const { return remainDays(Date::today().toDays()); }
+
+std::string Certificate::statusText() const { return statusWord(remainDays()); }
+
+CompetencyCert::CompetencyCert(const std::string& certNo, const std::string& crewId,
+                               const std::string& name, const std::string& issuer,
+                               const Date& issueDate, const Date& expiryDate,
+                               const std::string& duty, const std::string& shipType)
+    : Certificate(certNo, crewId, name, issuer, issueDate, expiryDate),
+      duty(duty),
+      shipType(shipType) {}
+
+void CompetencyCert::printExtra() const {
+    std::cout << "职务:" << duty << "  适用船型:" << shipType;
+}
+
+bool CompetencyCert::validate(std::string& err) const {
+    if (!Certificate::validate(err)) return false;
+    if (duty.empty()) {
+        err = "职务不能为空";
+        return false;
+    }
+    if (shipType.empty()) {
+        err = "适用船型不能为空";
+        return false;
+    }
+    return true;
+}
+
+HealthCert::HealthCert(const std::string& certNo, const std::string& crewId,
+                       const std::string& name, const std::string& issuer, const Date& issueDate,
+                       const Date& expiryDate, const std::string& institution,
+                       const std::string& conclusion)
+    : Certificate(certNo, crewId, name, issuer, issueDate, expiryDate),
+      institution(institution),
+      conclusion(conclusion) {}
+
+void HealthCert::printExtra() const {
+    std::cout << "体检机构:" << institution << "  结论:" << conclusion;
+}
+
+bool HealthCert::validate(std::string& err) const {
+    if (!Certificate::validate(err)) return false;
+    if (institution.empty()) {
+        err = "体检机构不能为空";
+        return false;
+    }
+    if (conclusion != "合格") {
+        err = "健康证体检结论必须为“合格”";
+        return false;
+    }
+    // 730 days, not two calendar years: a span over a 29 February is refused.
+    if (expiryDate.toDays() - issueDate.toDays() > 730) {
+        err = "健康证有效期不能超过 2 年";
+        return false;
+    }
+    return true;
+}
+
+TrainingCert::TrainingCert(const std::string& certNo, const std::string& crewId,
+                           const std::string& name, const std::string& issuer,
+                           const Date& issueDate, const Date& expiryDate,
+                           const std::string& course)
+    : Certificate(certNo, crewId, name, issuer, issueDate, expiryDate), course(course) {}
+
+void TrainingCert::printExtra() const { std::cout << "培训项目:" << course; }
+
+bool TrainingCert::validate(std::string& err) const {
+    if (!Certificate::validate(err)) return false;
+    if (course.empty()) {
+        err = "培训项目不能为空";
+        return false;
+    }
+    return true;
+}
+
+Certificate* createCertificate(int type, const std::string& certNo, const std::string& crewId,
+                               const std::string& name, const std::string& issuer,
+                               const Date& issueDate, const Date& expiryDate,
+                               const std::string& extra1, const std::string& extra2) {
+    switch (type) {
+        case 1:
+            return new CompetencyCert(certNo, crewId, name, issuer, issueDate, expiryDate, extra1,
+                                      extra2);
+        case 2:
+            return new HealthCert(certNo, crewId, name, issuer, issueDate, expiryDate, extra1,
+                                  extra2);
+        case 3:
+            return new TrainingCert(certNo, crewId, name, issuer, issueDate, expiryDate, extra1);
+        default:
+            return nullptr;
+    }
+}
+
+std::ostream& operator<<(std::ostream& out, const Certificate& cert) {
+    const int days = cert.remainDays();
+    return out << cert.certNo << "  " << cert.typeName() << "  " << cert.expiryDate.toString()
+               << "  剩余" << days << "天  " << statusWord(days);
+}

@@ -1,0 +1,104 @@
+#include "model/crew_manager.h"
+
+#include <string_view>
+#include <unordered_map>
+
+#include "console/text.h"
+#include "model/certificate.h"
+#include "model/fields.h"
+#include "model/line_reader.h"
+#include "platform/files.h"
+
+namespace {
+
+Date dateOrDefault(std::string_view text) {
+    Date date;
+    Date::parse(std::string(text), date);
+    return date;
+}
+
+std::string field(const std::vector<std::string_view>& fields, size_t index) {
+    return index < fields.size() ? std::string(fields[index]) : std::string();
+}
+
+void appendLine(std::string& out, std::initializer_list<std::string_view> values) {
+    bool first = true;
+    for (std::string_view value : values) {
+        if (!first) out += '\t';
+        out += value;
+        first = false;
+    }
+    out += kLineEnd;
+}
+
+}  // namespace
+
+CrewManager::CrewManager(const std::string& crewFile, const std::string& certFile)
+    : crewFile(crewFile), certFile(certFile) {}
+
+CrewManager::~CrewManager() {
+    for (Crew* crew : crews) delete crew;
+    crews.clear();
+}
+
+bool CrewManager::load() {
+    // Certificates attach to the first crew member with their staff number.
+    std::unordered_map<std::string_view, Crew*> byId;
+    for (Crew* crew : crews) byId.emplace(crew->id, crew);
+
+    std::vector<std::string_view> fields;
+    const bool crewRead = forEachLine(crewFile, [&](std::string_view line) {
+        splitFields(line, fields);
+        if (fields.size() < 6 || fields[0].empty()) return;
+        Crew* crew = new Crew(std::string(fields[0]), std::string(fields[1]),
+                              std::string(fields[2]), dateOrDefault(fields[3]),
+                              std::string(fields[4]), std::string(fields[5]));
+        crews.push_back(crew);
+        byId.emplace(crew->id, crew);
+    });
+    if (!crewRead) return false;
+
+    forEachLine(certFile, [&](std::string_view line) {
+        splitFields(line, fields);
+        if (fields.size() < 7 || fields[0].empty()) return;
+        int type = 0;
+        strToInt(std::string(fields[2]), type);
+        const auto owner = byId.find(fields[1]);
+        if (owner == byId.end()) return;
+        Certificate* cert = createCertificate(
+            type, std::string(fields[0]), std::string(fields[1]), std::string(fields[3]),
+            std::string(fields[6]), dateOrDefault(fields[4]), dateOrDefault(fields[5]),
+            field(fields, 7), field(fields, 8));
+        if (cert != nullptr) owner->second->certs.push_back(cert);
+    });
+    return true;
+}
+
+bool CrewManager::save() const {
+    std::string crewText;
+    std::string certText;
+    for (const Crew* crew : crews) {
+        appendLine(crewText, {crew->id, crew->name, crew->gender, crew->birthDate.toString(),
+                              crew->rank, crew->phone});
+        for (const Certificate* cert : crew->certs) {
+            appendLine(certText, {cert->certNo, cert->crewId, std::to_string(cert->typeCode()),
+                                  cert->name, cert->issueDate.toString(),
+                                  cert->expiryDate.toString(), cert->issuer, cert->extra1(),
+                                  cert->extra2()});
+        }
+    }
+    return replaceFiles({{crewFile, crewText}, {certFile, certText}});
+}
+
+Crew* findCrew(const CrewManager& manager, const std::string& id) {
+    for (Crew* crew : manager.crews) {
+        if (crew->id == id) return crew;
+    }
+    return nullptr;
+}
+
+int countCerts(const CrewManager& manager) {
+    int count = 0;
+    for (const Crew* crew : manager.crews) count += static_cast<int>(crew->certs.size());
+    return count;
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <ostream>
+#include <string>
+
+struct Date {
+    int year = 1900;
+    int month = 1;
+    int day = 1;
+
+    static bool parse(const std::string& text, Date& target);
+    static Date today();
+    // The date of a day count, the inverse of toDays.
+    static Date fromDays(int days);
+
+    bool isValid() const;
+    int toDays() const;
+    std::string toString() const;
+};
+
+std::ostream& operator<<(std::ostream& out, const Date& date);

@@ -1,0 +1,5 @@
+#include "report/export_menu.h"
+
+#include "model/crew_manager.h"
+
+void exportMenu(const CrewManager&) {}

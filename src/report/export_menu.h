@@ -1,0 +1,5 @@
+#pragma once
+
+class CrewManager;
+
+void exportMenu(const CrewManager& manager);

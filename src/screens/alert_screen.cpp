@@ -1,0 +1,5 @@
+#include "screens/alert_screen.h"
+
+#include "model/crew_manager.h"
+
+void alertMenu(const CrewManager&) {}

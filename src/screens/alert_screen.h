@@ -1,0 +1,8 @@
+#pragma once
+
+#include <string>
+
+class CrewManager;
+
+void alertMenu(const CrewManager& manager);
+void showAlerts(const CrewManager& manager, int maxDays, const std::string& title, int minDays);

@@ -1,0 +1,5 @@
+#include "screens/cert_list.h"
+
+#include "model/crew_manager.h"
+
+void certMenu(CrewManager&) {}

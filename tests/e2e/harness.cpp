@@ -1,0 +1,190 @@
+#include "harness.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <time.h>
+
+#include "auth/password.h"
+#include "model/date.h"
+#include "platform/files.h"
+
+namespace {
+
+std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream buffer;
+    buffer << in.rdbuf();
+    return buffer.str();
+}
+
+void spit(const std::string& path, const std::string& content) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << content;
+}
+
+std::string makeTempDir() {
+    char pattern[] = "/tmp/brevinor-e2e-XXXXXX";
+    const char* made = mkdtemp(pattern);
+    return made ? made : "";
+}
+
+void removeTree(const std::string& path) {
+    if (path.empty()) return;
+    const std::string command = "rm -rf '" + path + "'";
+    if (std::system(command.c_str()) != 0) return;
+}
+
+std::string joinTabs(std::initializer_list<std::string> values) {
+    std::string line;
+    bool first = true;
+    for (const std::string& value : values) {
+        if (!first) line += '\t';
+        line += value;
+        first = false;
+    }
+    return line + kLineEnd;
+}
+
+}  // namespace
+
+Workdir::Workdir() : path(makeTempDir()) {}
+
+Workdir::~Workdir() { removeTree(path); }
+
+void Workdir::write(const std::string& name, const std::string& content) const {
+    spit(path + "/" + name, content);
+}
+
+std::string Workdir::read(const std::string& name) const { return slurp(path + "/" + name); }
+
+bool Workdir::exists(const std::string& name) const {
+    struct stat st;
+    return stat((path + "/" + name).c_str(), &st) == 0;
+}
+
+void Workdir::remove(const std::string& name) const { unlink((path + "/" + name).c_str()); }
+
+std::map<std::string, std::string> Workdir::files() const {
+    std::map<std::string, std::string> result;
+    DIR* dir = opendir(path.c_str());
+    if (dir == nullptr) return result;
+    while (dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        struct stat st;
+        if (stat((path + "/" + name).c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+            result[name] = read(name);
+        }
+    }
+    closedir(dir);
+    return result;
+}
+
+std::string programPath() {
+    const char* fromEnv = std::getenv("BREVINOR_EXE");
+    return fromEnv && *fromEnv ? fromEnv : BREVINOR_EXE;
+}
+
+RunResult Workdir::run(const std::string& input, const RunOptions& options) const {
+    // Input and output go through files beside the working directory, not inside it.
+    const std::string io = makeTempDir();
+    spit(io + "/stdin", input);
+    const std::string program = programPath();
+    const char* wrapper = std::getenv("BREVINOR_WRAPPER");
+    const std::string outPath = io + "/stdout";
+
+    const pid_t child = fork();
+    if (child == 0) {
+        if (chdir(path.c_str()) != 0) _exit(126);
+        const int in = open((io + "/stdin").c_str(), O_RDONLY);
+        const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (in < 0 || out < 0) _exit(126);
+        dup2(in, 0);
+        dup2(out, 1);
+        dup2(out, 2);
+        close(in);
+        close(out);
+        if (options.inChild) options.inChild();
+        if (wrapper && *wrapper) {
+            execlp(wrapper, wrapper, program.c_str(), static_cast<char*>(nullptr));
+        } else {
+            execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+        }
+        _exit(127);
+    }
+
+    RunResult result;
+    int status = 0;
+    // <chrono> cannot be compiled to GBK (its micro sign has no GBK form): count naps instead.
+    const long naps = options.timeoutSeconds * 500L;
+    for (long i = 0;; ++i) {
+        const pid_t done = waitpid(child, &status, WNOHANG);
+        if (done == child) break;
+        if (i > naps) {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            break;
+        }
+        const struct timespec nap = {0, 2000000};
+        nanosleep(&nap, nullptr);
+    }
+    if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
+    else if (WIFSIGNALED(status)) result.status = 128 + WTERMSIG(status);
+    result.out = slurp(outPath);
+    removeTree(io);
+    return result;
+}
+
+std::string dayFromToday(int offset) {
+    return Date::fromDays(Date::today().toDays() + offset).toString();
+}
+
+std::string userLine(const std::string& account, const std::string& password, int role) {
+    // A real token with few rounds: the program verifies with the rounds the token names.
+    return account + "\t" + hashPassword(password, 1000) + "\t" + std::to_string(role) + kLineEnd;
+}
+
+std::string standardUsers() { return userLine("admin", "adminpw", 1) + userLine("op", "oppw", 2); }
+
+std::string crewLine(const std::string& id, const std::string& name, const std::string& gender,
+                     const std::string& birth, const std::string& rank, const std::string& phone) {
+    return joinTabs({id, name, gender, birth, rank, phone});
+}
+
+std::string certLine(const std::string& certNo, const std::string& crewId, int type,
+                     const std::string& name, const std::string& issue, const std::string& expiry,
+                     const std::string& issuer, const std::string& extra1,
+                     const std::string& extra2) {
+    return joinTabs(
+        {certNo, crewId, std::to_string(type), name, issue, expiry, issuer, extra1, extra2});
+}
+
+std::string after(const std::string& text, const std::string& marker, int n) {
+    size_t at = 0;
+    for (int i = 0; i < n; ++i) {
+        at = text.find(marker, i == 0 ? 0 : at + 1);
+        if (at == std::string::npos) return std::string();
+    }
+    return text.substr(at + marker.size());
+}
+
+std::string before(const std::string& text, const std::string& marker) {
+    const size_t at = text.find(marker);
+    return at == std::string::npos ? text : text.substr(0, at);
+}
+
+int countOf(const std::string& text, const std::string& needle) {
+    int count = 0;
+    for (size_t at = text.find(needle); at != std::string::npos;
+         at = text.find(needle, at + needle.size())) {
+        ++count;
+    }
+    return count;
+}

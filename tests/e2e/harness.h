@@ -1,0 +1,66 @@
+#pragma once
+
+// Runs the real program in a fresh temporary directory with scripted input, as a user's
+// script would, and hands back what it wrote to the screen and to its files.
+
+#include <functional>
+#include <map>
+#include <string>
+
+struct RunResult {
+    std::string out;  // everything written to standard output
+    int status = -1;  // exit status, or 128 + signal
+};
+
+struct RunOptions {
+    int timeoutSeconds = 60;
+    // Runs in the child just before the program starts (limits, signals).
+    std::function<void()> inChild;
+};
+
+class Workdir {
+public:
+    Workdir();
+    ~Workdir();
+    Workdir(const Workdir&) = delete;
+    Workdir& operator=(const Workdir&) = delete;
+
+    void write(const std::string& name, const std::string& content) const;
+    std::string read(const std::string& name) const;
+    bool exists(const std::string& name) const;
+    void remove(const std::string& name) const;
+    // Every regular file of the directory, by name.
+    std::map<std::string, std::string> files() const;
+
+    RunResult run(const std::string& input, const RunOptions& options = {}) const;
+
+    std::string path;
+};
+
+// The program under test: BREVINOR_EXE from the environment, else the one this build made.
+std::string programPath();
+
+// YYYY-MM-DD of today plus the offset in days.
+std::string dayFromToday(int offset);
+
+// An account line of user.txt with a real password token, made cheap for tests.
+std::string userLine(const std::string& account, const std::string& password, int role);
+
+// The usual accounts: admin / adminpw (administrator) and op / oppw (operator).
+std::string standardUsers();
+inline const char* kAdminLogin = "admin\nadminpw\n";
+inline const char* kOperatorLogin = "op\noppw\n";
+
+// Data file lines joined by tabs, ended by the platform's line end.
+std::string crewLine(const std::string& id, const std::string& name, const std::string& gender,
+                     const std::string& birth, const std::string& rank, const std::string& phone);
+std::string certLine(const std::string& certNo, const std::string& crewId, int type,
+                     const std::string& name, const std::string& issue, const std::string& expiry,
+                     const std::string& issuer, const std::string& extra1,
+                     const std::string& extra2);
+
+// The text after the n-th (1-based) occurrence of the marker, or empty when there is none.
+std::string after(const std::string& text, const std::string& marker, int n = 1);
+// The text before the first occurrence of the marker, or all of it.
+std::string before(const std::string& text, const std::string& marker);
+int countOf(const std::string& text, const std::string& needle);

@@ -1,0 +1,48 @@
+#include <gtest/gtest.h>
+
+#include "console/text.h"
+
+TEST(Text, Trim) {
+    const struct {
+        std::string in, out;
+    } cases[] = {
+        {"", ""},
+        {" \t\r\n ", ""},
+        {"\tab c\r", "ab c"},
+        {"  x  ", "x"},
+        {"\v x", "\v x"},           // only space, tab, CR and LF are blank
+        {"　名　", "　名　"},       // a full-width space stays
+    };
+    for (const auto& c : cases) EXPECT_EQ(trim(c.in), c.out) << c.in;
+}
+
+TEST(Text, StrToInt) {
+    const struct {
+        std::string in;
+        bool ok;
+        int value;
+    } cases[] = {
+        {"42", true, 42},          {" -7", true, -7},        {"+5", true, 5},
+        {"007", true, 7},          {"12 ", true, 12},        {"\t9\r\n", true, 9},
+        {"2147483647", true, 2147483647},                    {"-2147483648", true, -2147483647 - 1},
+        {"2147483648", false, 0},  {"-2147483649", false, 0}, {"99999999999999999999", false, 0},
+        {"12abc", false, 0},       {"1 2", false, 0},        {"3.5", false, 0},
+        {"abc", false, 0},         {"-", false, 0},          {"", false, 0},
+        {"0x1F", false, 0},        {"1,000", false, 0},      {"+-1", false, 0},
+        {std::string("1\0", 2), false, 0},
+    };
+    for (const auto& c : cases) {
+        int out = 12345;
+        EXPECT_EQ(strToInt(c.in, out), c.ok) << c.in;
+        EXPECT_EQ(out, c.ok ? c.value : 12345) << c.in;  // a failure leaves the output alone
+    }
+}
+
+TEST(Text, Pad) {
+    EXPECT_EQ(pad("ab", 5), "ab   ");
+    EXPECT_EQ(pad("abcdef", 5), "abcdef");
+    EXPECT_EQ(pad("船长", 6), "船长  ");  // a Chinese character is two bytes
+    EXPECT_EQ(pad("ab", 0), "ab");
+    EXPECT_EQ(pad("ab", -3), "ab");
+    EXPECT_EQ(pad("", 3), "   ");
+}
