@@ -3,3 +3,4 @@
 #include "model/crew_manager.h"
 
 void alertMenu(const CrewManager&) {}
+void showAlerts(const CrewManager&, int, const std::string&, int) {}

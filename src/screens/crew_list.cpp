@@ -3,3 +3,7 @@
 #include "model/crew_manager.h"
 
 void crewMenu(CrewManager&) {}
+void showAllCrews(const CrewManager&) {}
+void searchCrew(const CrewManager&) {}
+void printCrewHeader() {}
+void Crew::printRow() const {}

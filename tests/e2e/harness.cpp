@@ -72,6 +72,8 @@ bool Workdir::exists(const std::string& name) const {
 
 void Workdir::remove(const std::string& name) const { unlink((path + "/" + name).c_str()); }
 
+void Workdir::makeDir(const std::string& name) const { mkdir((path + "/" + name).c_str(), 0755); }
+
 std::map<std::string, std::string> Workdir::files() const {
     std::map<std::string, std::string> result;
     DIR* dir = opendir(path.c_str());

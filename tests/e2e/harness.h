@@ -29,6 +29,7 @@ public:
     std::string read(const std::string& name) const;
     bool exists(const std::string& name) const;
     void remove(const std::string& name) const;
+    void makeDir(const std::string& name) const;
     // Every regular file of the directory, by name.
     std::map<std::string, std::string> files() const;
 
