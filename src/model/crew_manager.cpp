@@ -21,14 +21,14 @@ std::string field(const std::vector<std::string_view>& fields, size_t index) {
     return index < fields.size() ? std::string(fields[index]) : std::string();
 }
 
-void appendLine(std::string& out, std::initializer_list<std::string_view> values) {
+void appendLine(StagedWriter& out, std::initializer_list<std::string_view> values) {
     bool first = true;
     for (std::string_view value : values) {
-        if (!first) out += '\t';
-        out += value;
+        if (!first) out.append("\t", 1);
+        out.append(value.data(), value.size());
         first = false;
     }
-    out += kLineEnd;
+    out.append(kLineEnd, std::char_traits<char>::length(kLineEnd));
 }
 
 }  // namespace
@@ -75,19 +75,29 @@ bool CrewManager::load() {
 }
 
 bool CrewManager::save() const {
-    std::string crewText;
-    std::string certText;
+    // Both files are complete on disk before either replaces its old self.
+    StagedFile crewOut;
+    if (!crewOut.open(crewFile)) return false;
+    StagedWriter crewWriter(crewOut);
     for (const Crew* crew : crews) {
-        appendLine(crewText, {crew->id, crew->name, crew->gender, crew->birthDate.toString(),
-                              crew->rank, crew->phone});
+        appendLine(crewWriter, {crew->id, crew->name, crew->gender, crew->birthDate.toString(),
+                                crew->rank, crew->phone});
+    }
+    if (!crewWriter.flush() || !crewOut.finish()) return false;
+
+    StagedFile certOut;
+    if (!certOut.open(certFile)) return false;
+    StagedWriter certWriter(certOut);
+    for (const Crew* crew : crews) {
         for (const Certificate* cert : crew->certs) {
-            appendLine(certText, {cert->certNo, cert->crewId, std::to_string(cert->typeCode()),
-                                  cert->name, cert->issueDate.toString(),
-                                  cert->expiryDate.toString(), cert->issuer, cert->extra1(),
-                                  cert->extra2()});
+            appendLine(certWriter, {cert->certNo, cert->crewId, std::to_string(cert->typeCode()),
+                                    cert->name, cert->issueDate.toString(),
+                                    cert->expiryDate.toString(), cert->issuer, cert->extra1(),
+                                    cert->extra2()});
         }
     }
-    return replaceFiles({{crewFile, crewText}, {certFile, certText}});
+    if (!certWriter.flush() || !certOut.finish()) return false;
+    return crewOut.commit() && certOut.commit();
 }
 
 Crew* findCrew(const CrewManager& manager, const std::string& id) {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
 
 // The line end of text files written on this system.
@@ -10,28 +12,56 @@ inline constexpr const char* kLineEnd = "\r\n";
 inline constexpr const char* kLineEnd = "\n";
 #endif
 
-// One file's new content, waiting beside the file until it replaces it.
-struct StagedFile {
-    std::string target;
-    std::string temp;
+// A file's new content, written beside the file and put in its place in one step once it is
+// complete, so that the old file stays whole whatever goes wrong before then.
+class StagedFile {
+public:
+    StagedFile() = default;
+    ~StagedFile();  // an uncommitted temporary file is removed
+    StagedFile(const StagedFile&) = delete;
+    StagedFile& operator=(const StagedFile&) = delete;
+
+    // Creates the temporary file beside the target (a stale one from an earlier run is reused).
+    bool open(const std::string& target);
+    // Appends bytes; false, now and on every later call, once any write has failed.
+    bool write(const char* data, size_t size);
+    // Forces the content to disk, gives it the target's permission bits and closes it.
+    // On failure the temporary file is removed.
+    bool finish();
+    // Renames the finished file over the target. On failure the target is unchanged.
+    bool commit();
+    // Removes the temporary file.
+    void discard();
+
+private:
+    std::string target_;
+    std::string temp_;
+    long long handle_ = -1;
+    bool failed_ = false;
+    bool finished_ = false;
+    bool committed_ = false;
 };
 
-// Writes the content in full to a temporary file beside the target and forces it to disk,
-// with the target's permission bits when the target exists. On any failure nothing is left
-// behind and false is returned.
-bool stageFile(const std::string& target, const std::string& content, StagedFile& staged);
+// Buffers small writes to a staged file in large blocks.
+class StagedWriter {
+public:
+    explicit StagedWriter(StagedFile& file) : file_(file) { buffer_.reserve(kBlock); }
+    void append(const std::string& text) { append(text.data(), text.size()); }
+    void append(const char* data, size_t size);
+    // Writes what is buffered; false when any write failed.
+    bool flush();
 
-// Puts the staged content in place of the target in one step. On failure the target is
-// unchanged and the staged file is removed.
-bool commitStaged(const StagedFile& staged);
+private:
+    static constexpr size_t kBlock = 1 << 20;
+    StagedFile& file_;
+    std::string buffer_;
+    bool failed_ = false;
+};
 
-// Removes a staged file that will not be committed.
-void discardStaged(const StagedFile& staged);
-
-// Replaces the files whole: every content is staged before any target is replaced, so a
+// Replaces each target whole by its content: all are finished before any is renamed, so a
 // failure while writing leaves every target as it was.
 bool replaceFiles(const std::vector<std::pair<std::string, std::string>>& targetsAndContents);
 
-// Writes a new file (truncating an existing one) from the content and checks every step;
-// a file that could not be written completely is removed.
+// Writes a new file (truncating an existing one) and checks every step; a file that could not
+// be written completely is removed.
 bool writeNewFile(const std::string& path, const std::string& content);
