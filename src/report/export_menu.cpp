@@ -1,5 +1,30 @@
 #include "report/export_menu.h"
 
-#include "model/crew_manager.h"
+#include <iostream>
 
-void exportMenu(const CrewManager&) {}
+#include "console/console.h"
+#include "model/crew_manager.h"
+#include "report/reports.h"
+
+void exportMenu(const CrewManager& manager) {
+    for (;;) {
+        clearScreen();
+        printTitle("报表导出");
+        std::cout << "  1. 导出船员台账\n"
+                     "  2. 导出证书清单\n"
+                     "  3. 导出到期预警名单\n"
+                     "  4. 导出统计汇总\n"
+                     "  0. 返回主菜单\n";
+        printLine(72, '-');
+        const int choice = readChoice();
+        if (choice == 0) return;
+        switch (choice) {
+            case 1: exportCrewList(manager); break;
+            case 2: exportCertList(manager); break;
+            case 3: exportAlertList(manager); break;
+            case 4: exportSummary(manager); break;
+            default: std::cout << "  输入有误，请输入 0-4。\n"; break;
+        }
+        waitEnter();
+    }
+}

@@ -1,0 +1,40 @@
+#include "report/exporter.h"
+
+#include <cstdio>
+
+#include "platform/files.h"
+
+std::string timeStampOf(const LocalTime& t) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%04d%02d%02d_%02d%02d%02d", t.year, t.month, t.day, t.hour,
+                  t.minute, t.second);
+    return text;
+}
+
+std::string nowTextOf(const LocalTime& t) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day,
+                  t.hour, t.minute, t.second);
+    return text;
+}
+
+std::string timeStamp() { return timeStampOf(localNow()); }
+
+std::string nowText() { return nowTextOf(localNow()); }
+
+std::string Exporter::fileName(const std::string& prefix) {
+    return prefix + "_" + timeStamp() + ".txt";
+}
+
+bool Exporter::saveLines(const std::vector<std::string>& lines, const std::string& name) {
+    // Reports keep CR LF line ends whatever the system's own text files use.
+    size_t size = 0;
+    for (const std::string& line : lines) size += line.size() + 2;
+    std::string content;
+    content.reserve(size);
+    for (const std::string& line : lines) {
+        content += line;
+        content += "\r\n";
+    }
+    return writeNewFile(name, content);
+}

@@ -1,0 +1,52 @@
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "model/certificate.h"
+#include "model/crew_manager.h"
+#include "report/exporter.h"
+#include "report/reports.h"
+
+void exportCrewList(const CrewManager& manager) {
+    std::vector<std::string> lines;
+    lines.push_back("================ 船员台账 ================");
+    lines.push_back("导出时间：" + nowText());
+    lines.push_back("工号\t姓名\t性别\t出生日期\t职务\t电话\t证书数");
+    for (const Crew* crew : manager.crews) {
+        lines.push_back(crew->id + "\t" + crew->name + "\t" + crew->gender + "\t" +
+                        crew->birthDate.toString() + "\t" + crew->rank + "\t" + crew->phone +
+                        "\t" + std::to_string(crew->certs.size()));
+    }
+    lines.push_back("合计：" + std::to_string(manager.crews.size()) + " 人");
+
+    const std::string name = Exporter::fileName("船员台账");
+    if (Exporter::saveLines(lines, name)) {
+        std::cout << "  导出成功：" << name << '\n';
+    } else {
+        std::cout << "  导出失败，请检查目录写权限。\n";
+    }
+}
+
+void exportCertList(const CrewManager& manager) {
+    std::vector<std::string> lines;
+    lines.push_back("================ 证书清单 ================");
+    lines.push_back("导出时间：" + nowText());
+    lines.push_back("证书编号\t工号\t姓名\t类别\t发证日期\t到期日期\t剩余天数\t状态\t签发机关");
+    const int todayDays = Date::today().toDays();
+    for (const Crew* crew : manager.crews) {
+        for (const Certificate* cert : crew->certs) {
+            const int days = cert->remainDays(todayDays);
+            lines.push_back(cert->certNo + "\t" + cert->crewId + "\t" + crew->name + "\t" +
+                            cert->typeName() + "\t" + cert->issueDate.toString() + "\t" +
+                            cert->expiryDate.toString() + "\t" + std::to_string(days) + "\t" +
+                            statusWord(days) + "\t" + cert->issuer);
+        }
+    }
+
+    const std::string name = Exporter::fileName("证书清单");
+    if (Exporter::saveLines(lines, name)) {
+        std::cout << "  导出成功：" << name << '\n';
+    } else {
+        std::cout << "  导出失败。\n";
+    }
+}

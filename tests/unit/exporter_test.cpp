@@ -1,0 +1,132 @@
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <fstream>
+#include <sstream>
+
+#include "platform/clock.h"
+#include "report/exporter.h"
+
+namespace {
+
+// True when the text has a digit wherever the pattern has 'd' and the pattern's byte elsewhere.
+bool hasForm(const std::string& text, const std::string& pattern) {
+    if (text.size() != pattern.size()) return false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const bool digit = std::isdigit(static_cast<unsigned char>(text[i])) != 0;
+        if (pattern[i] == 'd' ? !digit : text[i] != pattern[i]) return false;
+    }
+    return true;
+}
+
+std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream buffer;
+    buffer << in.rdbuf();
+    return buffer.str();
+}
+
+class TempDir {
+public:
+    TempDir() {
+        char pattern[] = "/tmp/brevinor-unit-XXXXXX";
+        const char* made = mkdtemp(pattern);
+        path = made ? made : "";
+    }
+    ~TempDir() {
+        const std::string command = "rm -rf '" + path + "'";
+        if (system(command.c_str()) != 0) return;
+    }
+    std::string path;
+};
+
+}  // namespace
+
+TEST(Exporter, ClockTextsOfAMoment) {
+    struct Case {
+        LocalTime time;
+        const char* stamp;
+        const char* text;
+    };
+    const Case cases[] = {
+        {{2024, 3, 5, 7, 8, 9}, "20240305_070809", "2024-03-05 07:08:09"},
+        {{1999, 12, 31, 23, 59, 59}, "19991231_235959", "1999-12-31 23:59:59"},
+        {{2026, 1, 1, 0, 0, 0}, "20260101_000000", "2026-01-01 00:00:00"},
+        {{2030, 10, 20, 10, 40, 50}, "20301020_104050", "2030-10-20 10:40:50"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(timeStampOf(c.time), c.stamp);
+        EXPECT_EQ(nowTextOf(c.time), c.text);
+    }
+}
+
+TEST(Exporter, ClockTextsReadTheClock) {
+    const LocalTime first = localNow();
+    const std::string stamp = timeStamp();
+    const std::string text = nowText();
+    const std::string name = Exporter::fileName("证书清单");
+    const LocalTime last = localNow();
+
+    EXPECT_TRUE(hasForm(stamp, "dddddddd_dddddd")) << stamp;
+    EXPECT_TRUE(hasForm(text, "dddd-dd-dd dd:dd:dd")) << text;
+    // Both forms sort as the moments they name.
+    EXPECT_LE(timeStampOf(first), stamp);
+    EXPECT_LE(stamp, timeStampOf(last));
+    EXPECT_LE(nowTextOf(first), text);
+    EXPECT_LE(text, nowTextOf(last));
+
+    const std::string prefix = "证书清单_";
+    ASSERT_EQ(name.size(), prefix.size() + 15 + 4) << name;
+    EXPECT_EQ(name.substr(0, prefix.size()), prefix);
+    EXPECT_EQ(name.substr(name.size() - 4), ".txt");
+    const std::string nameStamp = name.substr(prefix.size(), 15);
+    EXPECT_TRUE(hasForm(nameStamp, "dddddddd_dddddd")) << name;
+    EXPECT_LE(timeStampOf(first), nameStamp);
+    EXPECT_LE(nameStamp, timeStampOf(last));
+}
+
+TEST(Exporter, SaveLinesWritesEachLineWithCrLf) {
+    struct Case {
+        std::vector<std::string> lines;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {{}, ""},
+        {{""}, "\r\n"},
+        {{"a", "", "b"}, "a\r\n\r\nb\r\n"},
+        {{"工号\t姓名", "C001\t\t"}, "工号\t姓名\r\nC001\t\t\r\n"},
+        {{"ends in lf\n"}, "ends in lf\n\r\n"},
+    };
+    TempDir dir;
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string path = dir.path + "/report" + std::to_string(n++) + ".txt";
+        EXPECT_TRUE(Exporter::saveLines(c.lines, path));
+        EXPECT_EQ(slurp(path), c.bytes);
+    }
+}
+
+TEST(Exporter, SaveLinesReplacesAFileOfTheSameName) {
+    TempDir dir;
+    const std::string path = dir.path + "/统计汇总_20240305_070809.txt";
+    std::ofstream(path, std::ios::binary) << "an older and much longer report\r\nsecond line\r\n";
+    EXPECT_TRUE(Exporter::saveLines({"new"}, path));
+    EXPECT_EQ(slurp(path), "new\r\n");
+}
+
+TEST(Exporter, SaveLinesFailsWhereNoFileCanBeMade) {
+    TempDir dir;
+    const std::string taken = dir.path + "/taken.txt";
+    ASSERT_EQ(mkdir(taken.c_str(), 0755), 0);
+    EXPECT_FALSE(Exporter::saveLines({"line"}, taken));
+    struct stat st;
+    ASSERT_EQ(stat(taken.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+
+    const std::string missing = dir.path + "/no-such-dir/report.txt";
+    EXPECT_FALSE(Exporter::saveLines({"line"}, missing));
+    EXPECT_NE(access(missing.c_str(), F_OK), 0);
+}
