@@ -1,0 +1,98 @@
+#include <gtest/gtest.h>
+
+#include "auth/auth_manager.h"
+#include "auth/password.h"
+#include "temp_dir.h"
+
+TEST(Password, TokensVerifyAndDiffer) {
+    const std::string a = hashPassword("s3cret pw", 1000);
+    const std::string b = hashPassword("s3cret pw", 1000);
+    EXPECT_NE(a, b);  // a fresh salt every time
+    for (const std::string& token : {a, b}) {
+        EXPECT_TRUE(isPasswordToken(token));
+        EXPECT_EQ(token.rfind("$pbkdf2-sha256$1000$", 0), 0u);
+        EXPECT_EQ(token.find_first_of(" \t\r\n"), std::string::npos);
+        EXPECT_TRUE(verifyPassword("s3cret pw", token));
+        EXPECT_FALSE(verifyPassword("s3cret", token));
+        EXPECT_FALSE(verifyPassword("", token));
+    }
+    const std::string full = hashPassword("x");
+    EXPECT_EQ(full.rfind("$pbkdf2-sha256$600000$", 0), 0u);
+    EXPECT_TRUE(verifyPassword("x", full));
+}
+
+TEST(Password, WordsThatAreNotTokensAreClearPasswords) {
+    const std::string good = hashPassword("pw", 1000);
+    const std::string salt = good.substr(20, good.rfind('$') - 20);
+    const std::string digest = good.substr(good.rfind('$') + 1);
+    for (const std::string& word :
+         {std::string("secret"), std::string("$pbkdf2-sha256$"), std::string(""),
+          "$pbkdf2-sha256$0$" + salt + "$" + digest,        // no rounds
+          "$pbkdf2-sha256$01000$" + salt + "$" + digest,    // a leading zero
+          "$pbkdf2-sha256$99999999$" + salt + "$" + digest, // far too many rounds
+          "$pbkdf2-sha256$1000$" + salt + "$" + digest.substr(1),  // short digest
+          "$pbkdf2-sha256$1000$" + salt + "$" + digest + "$x",
+          "$pbkdf2-sha1$1000$" + salt + "$" + digest, "$pbkdf2-sha256$1000$$" + digest,
+          "$pbkdf2-sha256$1000$" + salt + "!$" + digest}) {
+        EXPECT_FALSE(isPasswordToken(word)) << word;
+        EXPECT_FALSE(verifyPassword("pw", word)) << word;
+    }
+}
+
+TEST(Password, Base64RoundTrip) {
+    for (size_t n = 0; n < 40; ++n) {
+        std::string bytes;
+        for (size_t i = 0; i < n; ++i) bytes += static_cast<char>(i * 37 + n);
+        const std::string text =
+            base64Encode(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+        std::string back;
+        ASSERT_TRUE(base64Decode(text, back)) << n;
+        EXPECT_EQ(back, bytes);
+    }
+    std::string out;
+    EXPECT_FALSE(base64Decode("QR", out));  // leftover bits that are not zero
+    EXPECT_FALSE(base64Decode("Q", out));   // a dangling group of six bits
+}
+
+TEST(Accounts, LoadUpgradesClearPasswordsAndRewritesTheFile) {
+    TempDir dir;
+    const std::string token = hashPassword("tokpw", 1000);
+    dir.write("user.txt",
+              "admin secret 1\r\n"
+              "\r\n  \t \n"
+              "two words\n"
+              "op\t" + token + "\tabc\textra\n"
+              "three\tpw3\t3");
+    AuthManager auth(dir.file("user.txt"));
+    ASSERT_TRUE(auth.load());
+    ASSERT_EQ(auth.users.size(), 3u);
+    EXPECT_EQ(auth.users[0].account, "admin");
+    EXPECT_EQ(auth.users[0].role, 1);
+    EXPECT_TRUE(isPasswordToken(auth.users[0].password));
+    EXPECT_TRUE(verifyPassword("secret", auth.users[0].password));
+    EXPECT_EQ(auth.users[1].password, token);  // a token stays as it was
+    EXPECT_EQ(auth.users[1].role, 2);          // a role that is no number is operator
+    EXPECT_EQ(auth.users[2].role, 3);          // any other number stays
+
+    const std::string file = dir.read("user.txt");
+    EXPECT_EQ(file.find("secret"), std::string::npos);
+    EXPECT_EQ(file.find("pw3"), std::string::npos);
+    EXPECT_EQ(file, "admin\t" + auth.users[0].password + "\t1\nop\t" + token + "\t2\nthree\t" +
+                        auth.users[2].password + "\t3\n");
+
+    AuthManager reread(dir.file("user.txt"));
+    ASSERT_TRUE(reread.load());
+    EXPECT_EQ(reread.users[0].password, auth.users[0].password);  // no second upgrade
+    EXPECT_EQ(dir.read("user.txt"), file);
+}
+
+TEST(Accounts, MissingFileFailsEmptyFileLoadsNobody) {
+    TempDir dir;
+    AuthManager missing(dir.file("user.txt"));
+    EXPECT_FALSE(missing.load());
+    EXPECT_FALSE(dir.exists("user.txt"));
+    dir.write("user.txt", "");
+    AuthManager empty(dir.file("user.txt"));
+    EXPECT_TRUE(empty.load());
+    EXPECT_TRUE(empty.users.empty());
+}
