@@ -1,0 +1,270 @@
+// Runs the real program on registers written by make_register and prints one row per action:
+// the median time of several runs, the ratio to an awk pass over the same two data files
+// measured in the same run, and the program's peak resident memory per certificate. With two
+// registers (a small one first) it also prints how each time grows from the one to the other.
+//
+//   bench_driver PROGRAM RUNS DIR [DIR]
+//
+// Standard input is a file and standard output /dev/null, so the program neither clears the
+// screen nor pauses. Each action's time is its run less a run that only starts up and leaves
+// on the same register; start-up itself is measured less the same on an empty register, so the
+// password hash does not count.
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "model/date.h"
+
+namespace {
+
+const char* const kDataFiles[] = {"crew.txt", "cert.txt", "user.txt"};
+const char* const kLogin = "bench\nbenchpw\n";
+
+struct Run {
+    double seconds = 0;
+    long maxRssKb = 0;
+};
+
+struct Action {
+    std::string name;
+    std::string input;  // after the login
+    bool writes = false;
+};
+
+double now() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+void fail(const std::string& what) {
+    std::fprintf(stderr, "bench_driver: %s\n", what.c_str());
+    std::exit(1);
+}
+
+// Runs argv in dir with stdin and stdout redirected; the child's own peak memory from wait4.
+Run runOnce(const std::vector<std::string>& argv, const std::string& dir, const std::string& in,
+            const std::string& out) {
+    std::vector<char*> args;
+    for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+    const double start = now();
+    const pid_t pid = fork();
+    if (pid < 0) fail("fork failed");
+    if (pid == 0) {
+        if (chdir(dir.c_str()) != 0) _exit(126);
+        const int input = open(in.c_str(), O_RDONLY);
+        const int output = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (input < 0 || output < 0) _exit(126);
+        dup2(input, 0);
+        dup2(output, 1);
+        dup2(output, 2);
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid) fail("wait4 failed");
+    Run run;
+    run.seconds = now() - start;
+    run.maxRssKb = usage.ru_maxrss;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) fail("a run of " + argv[0] + " failed");
+    return run;
+}
+
+void writeText(const std::string& path, const std::string& text) {
+    std::ofstream file(path, std::ios::binary);
+    file << text;
+    if (!file) fail("cannot write " + path);
+}
+
+// The working copy: links to the register's three files, and nothing else (reports go).
+void resetWorkdir(const std::string& source, const std::string& work) {
+    mkdir(work.c_str(), 0755);
+    if (DIR* dir = opendir(work.c_str())) {
+        while (dirent* entry = readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name != "." && name != "..") unlink((work + "/" + name).c_str());
+        }
+        closedir(dir);
+    }
+    for (const char* name : kDataFiles) {
+        if (link((source + "/" + name).c_str(), (work + "/" + name).c_str()) != 0) {
+            fail("cannot link " + source + "/" + name);
+        }
+    }
+}
+
+struct Measure {
+    double seconds;
+    long maxRssKb;
+};
+
+Measure median(std::vector<Run> runs) {
+    std::sort(runs.begin(), runs.end(),
+              [](const Run& a, const Run& b) { return a.seconds < b.seconds; });
+    long rss = 0;
+    for (const Run& run : runs) rss = std::max(rss, run.maxRssKb);
+    return Measure{runs[runs.size() / 2].seconds, rss};
+}
+
+std::string lastStaffNumber(const std::string& crewFile) {
+    std::ifstream file(crewFile, std::ios::binary);
+    std::string line;
+    std::string last;
+    while (std::getline(file, line)) {
+        if (!line.empty()) last = line;
+    }
+    return last.substr(0, last.find('\t'));
+}
+
+long long countLines(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    long long lines = 0;
+    char buffer[1 << 16];
+    while (file.read(buffer, sizeof buffer) || file.gcount() > 0) {
+        lines += std::count(buffer, buffer + file.gcount(), '\n');
+    }
+    return lines;
+}
+
+struct Row {
+    std::string name;
+    double seconds;
+    double reference;
+    long maxRssKb;
+};
+
+struct Register {
+    long long certs = 0;
+    std::vector<Row> rows;
+};
+
+Register measure(const std::string& program, int runs, const std::string& dir) {
+    Register result;
+    result.certs = countLines(dir + "/cert.txt");
+    const std::string work = dir + "/work";
+    const std::string empty = dir + "/empty";
+    const std::string inputs = dir + "/inputs";
+    mkdir(inputs.c_str(), 0755);
+    mkdir(empty.c_str(), 0755);
+    writeText(empty + "/crew.txt", "");
+    writeText(empty + "/cert.txt", "");
+    unlink((empty + "/user.txt").c_str());
+    if (link((dir + "/user.txt").c_str(), (empty + "/user.txt").c_str()) != 0) {
+        fail("cannot link user.txt");
+    }
+
+    // The added certificate: a training certificate of the last crew member, valid today.
+    const std::string staff = lastStaffNumber(dir + "/crew.txt");
+    const int today = Date::today().toDays();
+    const std::string add = "2\n2\n" + staff + "\n3\nBENCH0001\n\n" +
+                            Date::fromDays(today - 10).toString() + "\n" +
+                            Date::fromDays(today + 700).toString() + "\n上海海事局\n基本安全\n0\n";
+    const std::vector<Action> actions = {
+        {"alert 1 expired", "3\n1\n0\n"},
+        {"alert 2 within 30 days", "3\n2\n0\n"},
+        {"alert 3 within 90 days", "3\n3\n0\n"},
+        {"alert 4 all by days", "3\n4\n0\n"},
+        {"statistics 1 overview", "4\n1\n0\n"},
+        {"statistics 2 by rank", "4\n2\n0\n"},
+        {"statistics 3 by kind", "4\n3\n0\n"},
+        {"statistics 4 one crew member", "4\n4\n" + staff + "\n0\n"},
+        {"report 1 crew list", "5\n1\n0\n", true},
+        {"report 2 certificate list", "5\n2\n0\n", true},
+        {"report 3 alert list", "5\n3\n0\n", true},
+        {"report 4 summary", "5\n4\n0\n", true},
+        {"add one certificate (save)", add, true},
+    };
+
+    auto repeat = [&](const std::vector<std::string>& argv, const std::string& in,
+                      const std::string& out, const std::string& where, bool fresh) {
+        std::vector<Run> all;
+        for (int i = 0; i < runs; ++i) {
+            if (fresh) resetWorkdir(dir, work);
+            all.push_back(runOnce(argv, where, in, out));
+        }
+        return median(all);
+    };
+
+    const std::vector<std::string> self = {program};
+    const std::string startInput = inputs + "/start.in";
+    writeText(startInput, std::string(kLogin) + "0\n");
+    resetWorkdir(dir, work);
+
+    const std::string null = "/dev/null";
+    const Measure readRef = repeat({"awk", "-F\t", "{ n += NF } END { print n }", "crew.txt",
+                                    "cert.txt"},
+                                   null, null, dir, false);
+    const Measure writeRef = repeat({"awk", "-F\t", "-v", "OFS=\t", "{ $1 = $1; print }",
+                                     "crew.txt", "cert.txt"},
+                                    null, work + "/awk-copy.txt", dir, false);
+    const Measure emptyStart = repeat(self, startInput, null, empty, false);
+    const Measure fullStart = repeat(self, startInput, null, work, true);
+    result.rows.push_back({"start-up and leave", fullStart.seconds - emptyStart.seconds,
+                           readRef.seconds, fullStart.maxRssKb});
+
+    int index = 0;
+    for (const Action& action : actions) {
+        const std::string in = inputs + "/action" + std::to_string(++index) + ".in";
+        writeText(in, std::string(kLogin) + action.input + "0\n");
+        const Measure m = repeat(self, in, null, work, true);
+        result.rows.push_back({action.name, m.seconds - fullStart.seconds,
+                               action.writes ? writeRef.seconds : readRef.seconds, m.maxRssKb});
+    }
+    resetWorkdir(dir, work);
+    std::printf("\n%s: %lld certificates, median of %d runs; awk read %.3f s, awk write %.3f s\n",
+                dir.c_str(), result.certs, runs, readRef.seconds, writeRef.seconds);
+    std::printf("%-30s %10s %10s %8s %10s %8s\n", "action", "seconds", "awk s", "ratio",
+                "peak MiB", "B/cert");
+    for (const Row& row : result.rows) {
+        std::printf("%-30s %10.3f %10.3f %8.2f %10.1f %8.0f\n", row.name.c_str(), row.seconds,
+                    row.reference, row.seconds / row.reference, row.maxRssKb / 1024.0,
+                    result.certs > 0 ? row.maxRssKb * 1024.0 / result.certs : 0.0);
+    }
+    std::fflush(stdout);
+    return result;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 4 || argc > 5) {
+        std::fprintf(stderr, "usage: bench_driver PROGRAM RUNS DIR [DIR]\n");
+        return 2;
+    }
+    const std::string program = argv[1];
+    const int runs = std::max(1, std::atoi(argv[2]));
+    std::vector<Register> registers;
+    for (int i = 3; i < argc; ++i) registers.push_back(measure(program, runs, argv[i]));
+    if (registers.size() < 2) return 0;
+
+    const Register& small = registers[0];
+    const Register& large = registers[1];
+    const double n = static_cast<double>(large.certs) / static_cast<double>(small.certs);
+    const double nLogN = n * std::log(static_cast<double>(large.certs)) /
+                         std::log(static_cast<double>(small.certs));
+    std::printf("\ngrowth from %lld to %lld certificates (n log n allows %.1f)\n", small.certs,
+                large.certs, nLogN);
+    std::printf("%-30s %10s %10s %8s\n", "action", "small s", "large s", "growth");
+    for (size_t i = 0; i < large.rows.size(); ++i) {
+        const double growth = large.rows[i].seconds / small.rows[i].seconds;
+        std::printf("%-30s %10.3f %10.3f %8.1f%s\n", large.rows[i].name.c_str(),
+                    small.rows[i].seconds, large.rows[i].seconds, growth,
+                    growth > nLogN ? "  above n log n" : "");
+    }
+    return 0;
+}
