@@ -16,6 +16,17 @@ const std::string kAdminMenu =
     "------------------------------------------------------------------------\n"
     "请选择：";
 
+const std::string kOperatorMenu =
+    "------------------------------------------------------------------------\n"
+    "  1. 船员档案管理\n"
+    "  2. 证书管理\n"
+    "  3. 到期预警\n"
+    "  4. 查询与统计\n"
+    "  5. 报表导出\n"
+    "  0. 退出系统\n"
+    "------------------------------------------------------------------------\n"
+    "请选择：";
+
 std::string titleBlock(const std::string& title) {
     const std::string rule(72, '=');
     return rule + "\n  " + title + "\n" + rule + "\n";
@@ -50,4 +61,103 @@ TEST(Startup, AdministratorSeesFiguresAndLeaves) {
         "\n  船员 1 人 | 证书 4 本 | 已过期 1 本 | 90 天内到期 2 本\n" + kAdminMenu +
         "\n  感谢使用，再见！\n";
     EXPECT_EQ(r.out, expected);
+}
+
+namespace {
+
+std::string loginBlock() { return "\n" + titleBlock("用户登录"); }
+
+std::string mainScreen(const std::string& who, const std::string& figures, const std::string& menu) {
+    return titleBlock("Brevinor  V1.0") + "  当前用户：" + who + "    今天：" + dayFromToday(0) +
+           "\n" + figures + menu;
+}
+
+const std::string kNoFigures = "  船员 0 人 | 证书 0 本 | 已过期 0 本 | 90 天内到期 0 本\n";
+
+}  // namespace
+
+TEST(Startup, ThreeFailedLoginsEndWithStatusZero) {
+    Workdir dir;
+    dir.write("user.txt", standardUsers());
+    dir.write("crew.txt", "");
+    const RunResult r = dir.run("admin\nwrong\nAdmin\nadminpw\n\n\n0\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, loginBlock() +
+                         "账号：密码：账号或密码错误，剩余 2 次机会。\n\n"
+                         "账号：密码：账号或密码错误，剩余 1 次机会。\n\n"
+                         "账号：密码：账号或密码错误，剩余 0 次机会。\n\n"
+                         "\n登录失败次数过多，系统退出。\n");
+}
+
+TEST(Startup, LoginAtTheSecondTryAndAnOperatorsMenu) {
+    Workdir dir;
+    dir.write("user.txt", standardUsers());
+    dir.write("crew.txt", "");
+    // 6 is refused without a pause; 7, -1, abc and an empty line are wrong choices.
+    const RunResult r = dir.run("op\nadminpw\n" + std::string(kOperatorLogin) + "6\n7\n-1\nabc\n\n0\n");
+    EXPECT_EQ(r.status, 0);
+    const std::string menu = mainScreen("op（操作员）", kNoFigures, kOperatorMenu);
+    const std::string wrong = "  输入有误，请输入 0-6。\n";
+    EXPECT_EQ(r.out, loginBlock() + "账号：密码：账号或密码错误，剩余 2 次机会。\n\n" +
+                         "账号：密码：\n登录成功，欢迎您，op（操作员）！\n" + menu +
+                         "  权限不足。\n" + menu + wrong + menu + wrong + menu + wrong + menu +
+                         wrong + menu + "\n  感谢使用，再见！\n");
+}
+
+TEST(Startup, EndOfInputLeavesLikeChoiceZero) {
+    Workdir dir;
+    dir.write("user.txt", standardUsers());
+    dir.write("crew.txt", "");
+    const RunResult r = dir.run(kAdminLogin);  // nothing after the login
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(after(r.out, "欢迎您，admin（管理员）！\n"),
+              mainScreen("admin（管理员）", kNoFigures, kAdminMenu) + "\n  感谢使用，再见！\n");
+    // A last choice without its line end still counts.
+    const RunResult partial = dir.run(std::string(kAdminLogin) + "9");
+    EXPECT_EQ(countOf(partial.out, "  输入有误，请输入 0-6。\n"), 1);
+    EXPECT_EQ(partial.status, 0);
+}
+
+TEST(Startup, MissingCrewFileEndsWithStatusOneAfterLogin) {
+    Workdir dir;
+    dir.write("user.txt", standardUsers());
+    const RunResult r = dir.run(std::string(kAdminLogin) + "0\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, loginBlock() + "账号：密码：\n登录成功，欢迎您，admin（管理员）！\n" +
+                         "无法打开船员档案 crew.txt，程序退出。\n");
+}
+
+TEST(Startup, EmptyAccountFileLetsNobodyIn) {
+    Workdir dir;
+    dir.write("user.txt", "");
+    dir.write("crew.txt", "");
+    const RunResult r = dir.run("\n\n\n\n\n\n");  // an empty account matches no entry either
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(countOf(r.out, "账号或密码错误"), 3);
+    EXPECT_NE(r.out.find("登录失败次数过多，系统退出。"), std::string::npos);
+}
+
+TEST(Startup, ClearPasswordIsHashedAtFirstStartAndStillLogsIn) {
+    Workdir dir;
+    dir.write("user.txt", "首任管理员\tfirst-pw\t1\n");
+    dir.write("crew.txt", "");
+    const RunResult r = dir.run("首任管理员\nfirst-pw\n0\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("登录成功，欢迎您，首任管理员（管理员）！"), std::string::npos);
+    const std::string file = dir.read("user.txt");
+    EXPECT_EQ(file.find("first-pw"), std::string::npos);
+    EXPECT_EQ(file.rfind("首任管理员\t$pbkdf2-sha256$600000$", 0), 0u);
+    EXPECT_FALSE(dir.exists("user.txt.tmp"));
+    // The hashed entry logs in the same way at the next start.
+    const RunResult again = dir.run("首任管理员\nfirst-pw\n0\n");
+    EXPECT_NE(again.out.find("登录成功"), std::string::npos);
+    EXPECT_EQ(dir.read("user.txt"), file);
+}
+
+TEST(Startup, TwoEntriesWithOneNameEachLogInWithTheirOwnPassword) {
+    Workdir dir;
+    dir.write("user.txt", userLine("dup", "one", 1) + userLine("dup", "two", 2));
+    dir.write("crew.txt", "");
+    EXPECT_NE(dir.run("dup\none\n0\n").out.find("欢迎您，dup（管理员）"), std::string::npos);
+    EXPECT_NE(dir.run("dup\ntwo\n0\n").out.find("欢迎您，dup（操作员）"), std::string::npos);
 }
