@@ -1,6 +1,84 @@
 #include "screens/alert_screen.h"
 
+#include <charconv>
+#include <iostream>
+#include <string_view>
+#include <vector>
+
+#include "console/console.h"
+#include "model/certificate.h"
 #include "model/crew_manager.h"
 
-void alertMenu(const CrewManager&) {}
-void showAlerts(const CrewManager&, int, const std::string&, int) {}
+namespace {
+
+// A cell filled with blanks to its width in bytes, appended in place: a million rows are
+// built without a temporary string per cell.
+void appendCell(std::string& row, std::string_view text, size_t width) {
+    row.append(text);
+    if (text.size() < width) row.append(width - text.size(), ' ');
+}
+
+void appendNumberCell(std::string& row, int value, size_t width) {
+    char digits[16];
+    const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, value);
+    appendCell(row, std::string_view(digits, static_cast<size_t>(end.ptr - digits)), width);
+}
+
+}  // namespace
+
+void alertMenu(const CrewManager& manager) {
+    for (;;) {
+        clearScreen();
+        printTitle("证书到期预警");
+        std::cout << "  1. 已过期证书\n"
+                     "  2. 30 天内到期（紧急）\n"
+                     "  3. 90 天内到期（含紧急）\n"
+                     "  4. 全部证书按剩余天数排序\n"
+                     "  0. 返回主菜单\n";
+        printLine(72, '-');
+        const int choice = readChoice();
+        switch (choice) {
+            case 0: return;
+            case 1: showAlerts(manager, -1, "已过期证书", -100000); break;
+            case 2: showAlerts(manager, 30, "30 天内到期的证书", 0); break;
+            case 3: showAlerts(manager, 90, "90 天内到期的证书", 0); break;
+            case 4: showAlerts(manager, 100000, "全部证书（按剩余天数升序）", -100000); break;
+            default: std::cout << "  输入有误，请输入 0-4。\n"; break;
+        }
+        waitEnter();
+    }
+}
+
+void showAlerts(const CrewManager& manager, int maxDays, const std::string& title, int minDays) {
+    printTitle(title);
+    const std::vector<AlertItem> items = manager.collectAlerts(maxDays, minDays);
+    if (items.empty()) {
+        std::cout << "  没有符合条件的证书。\n";
+        return;
+    }
+    std::string row;
+    appendCell(row, "工号", 8);
+    appendCell(row, "姓名", 10);
+    appendCell(row, "证书编号", 14);
+    appendCell(row, "类别", 14);
+    appendCell(row, "到期日期", 12);
+    appendCell(row, "剩余", 8);
+    row += "状态\n";
+    std::cout << row;
+    printLine(78, '-');
+    for (const AlertItem& item : items) {
+        row.clear();
+        appendCell(row, item.crew->id, 8);
+        appendCell(row, item.crew->name, 10);
+        appendCell(row, item.cert->certNo, 14);
+        appendCell(row, kindName(item.cert->typeCode()), 14);
+        appendCell(row, item.cert->expiryDate.toString(), 12);
+        appendNumberCell(row, item.days, 8);
+        // The days were counted against the same today as the status word needs.
+        row += statusWord(item.days);
+        row += '\n';
+        std::cout.write(row.data(), static_cast<std::streamsize>(row.size()));
+    }
+    printLine(78, '-');
+    std::cout << "  共 " << items.size() << " 条记录。\n";
+}
