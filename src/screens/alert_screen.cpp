@@ -38,12 +38,23 @@ void alertMenu(const CrewManager& manager) {
         printLine(72, '-');
         const int choice = readChoice();
         switch (choice) {
-            case 0: return;
-            case 1: showAlerts(manager, -1, "已过期证书", -100000); break;
-            case 2: showAlerts(manager, 30, "30 天内到期的证书", 0); break;
-            case 3: showAlerts(manager, 90, "90 天内到期的证书", 0); break;
-            case 4: showAlerts(manager, 100000, "全部证书（按剩余天数升序）", -100000); break;
-            default: std::cout << "  输入有误，请输入 0-4。\n"; break;
+            case 0:
+                return;
+            case 1:
+                showAlerts(manager, -1, "已过期证书", -100000);
+                break;
+            case 2:
+                showAlerts(manager, 30, "30 天内到期的证书", 0);
+                break;
+            case 3:
+                showAlerts(manager, 90, "90 天内到期的证书", 0);
+                break;
+            case 4:
+                showAlerts(manager, 100000, "全部证书（按剩余天数升序）", -100000);
+                break;
+            default:
+                std::cout << "  输入有误，请输入 0-4。\n";
+                break;
         }
         waitEnter();
     }

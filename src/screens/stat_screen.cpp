@@ -58,12 +58,23 @@ void statMenu(const CrewManager& manager) {
         printLine(72, '-');
         const int choice = readChoice();
         switch (choice) {
-            case 0: return;
-            case 1: showOverview(manager); break;
-            case 2: statByRank(manager); break;
-            case 3: statByType(manager); break;
-            case 4: showCrewCerts(manager); break;
-            default: std::cout << "  输入有误，请输入 0-4。\n"; break;
+            case 0:
+                return;
+            case 1:
+                showOverview(manager);
+                break;
+            case 2:
+                statByRank(manager);
+                break;
+            case 3:
+                statByType(manager);
+                break;
+            case 4:
+                showCrewCerts(manager);
+                break;
+            default:
+                std::cout << "  输入有误，请输入 0-4。\n";
+                break;
         }
         waitEnter();
     }
@@ -120,8 +131,10 @@ void statByType(const CrewManager& manager) {
             if (kind < 1 || kind > 3) continue;
             const int days = cert->remainDays(todayDays);
             ++total[kind - 1];
-            if (days < 0) ++expired[kind - 1];
-            else if (days <= 90) ++due[kind - 1];
+            if (days < 0)
+                ++expired[kind - 1];
+            else if (days <= 90)
+                ++due[kind - 1];
         }
     }
     std::string line;

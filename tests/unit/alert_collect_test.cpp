@@ -12,8 +12,8 @@ namespace {
 Date fromToday(int offset) { return Date::fromDays(Date::today().toDays() + offset); }
 
 void addCert(Crew& crew, const std::string& certNo, const Date& expiry) {
-    crew.certs.push_back(createCertificate(3, certNo, crew.id, "培训合格证", "局", Date(), expiry,
-                                           "消防", ""));
+    crew.certs.push_back(
+        createCertificate(3, certNo, crew.id, "培训合格证", "局", Date(), expiry, "消防", ""));
 }
 
 // Two crew members whose certificates are visited in the order X1 ... X3, Y1 ... Y7.

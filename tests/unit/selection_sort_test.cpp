@@ -90,8 +90,8 @@ TEST(SelectionSort, MatchesTheLiteralSortOnLongInputs) {
 
 TEST(SelectionSort, TieOrdersOfAlertsAndRanks) {
     struct AlertCase {
-        std::vector<int> days;   // collected in this order, named A, B, C...
-        std::string expected;  // names after sorting
+        std::vector<int> days;  // collected in this order, named A, B, C...
+        std::string expected;   // names after sorting
     };
     const AlertCase alertCases[] = {
         {{5, 5, 1}, "CBA"},
