@@ -1,0 +1,7 @@
+#pragma once
+
+class CrewManager;
+
+void addCertUI(CrewManager& manager);
+void editCertUI(CrewManager& manager);
+void deleteCertUI(CrewManager& manager);
