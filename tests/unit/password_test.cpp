@@ -2,6 +2,7 @@
 
 #include "auth/auth_manager.h"
 #include "auth/password.h"
+#include "platform/files.h"
 #include "temp_dir.h"
 
 TEST(Password, TokensVerifyAndDiffer) {
@@ -77,8 +78,9 @@ TEST(Accounts, LoadUpgradesClearPasswordsAndRewritesTheFile) {
     const std::string file = dir.read("user.txt");
     EXPECT_EQ(file.find("secret"), std::string::npos);
     EXPECT_EQ(file.find("pw3"), std::string::npos);
-    EXPECT_EQ(file, "admin\t" + auth.users[0].password + "\t1\nop\t" + token + "\t2\nthree\t" +
-                        auth.users[2].password + "\t3\n");
+    const std::string end = kLineEnd;
+    EXPECT_EQ(file, "admin\t" + auth.users[0].password + "\t1" + end + "op\t" + token + "\t2" +
+                        end + "three\t" + auth.users[2].password + "\t3" + end);
 
     AuthManager reread(dir.file("user.txt"));
     ASSERT_TRUE(reread.load());

@@ -2,14 +2,31 @@
 
 #include <stdlib.h>
 #include <sys/stat.h>
+#ifdef _WIN32
+#include <direct.h>
+#include <io.h>
+#endif
 
 #include <fstream>
 #include <sstream>
 #include <string>
 
-// A fresh directory under /tmp, removed with everything in it at the end of the test.
+// A fresh temporary directory, removed with everything in it at the end of the test.
 class TempDir {
 public:
+#ifdef _WIN32
+    TempDir() {
+        const char* base = getenv("TEMP");
+        char name[] = "brevinor-unit-XXXXXX";
+        if (_mktemp_s(name, sizeof name) == 0) path = std::string(base ? base : ".") + "\\" + name;
+        _mkdir(path.c_str());
+    }
+    ~TempDir() {
+        if (path.empty()) return;
+        const std::string command = "rmdir /s /q \"" + path + "\"";
+        if (system(command.c_str()) != 0) return;
+    }
+#else
     TempDir() {
         char pattern[] = "/tmp/brevinor-unit-XXXXXX";
         path = mkdtemp(pattern);
@@ -18,6 +35,7 @@ public:
         const std::string command = "rm -rf '" + path + "'";
         if (system(command.c_str()) != 0) return;
     }
+#endif
     std::string file(const std::string& name) const { return path + "/" + name; }
     void write(const std::string& name, const std::string& content) const {
         std::ofstream(file(name), std::ios::binary) << content;
