@@ -14,8 +14,8 @@ void exportCrewList(const CrewManager& manager) {
     lines.push_back("工号\t姓名\t性别\t出生日期\t职务\t电话\t证书数");
     for (const Crew* crew : manager.crews) {
         lines.push_back(crew->id + "\t" + crew->name + "\t" + crew->gender + "\t" +
-                        crew->birthDate.toString() + "\t" + crew->rank + "\t" + crew->phone +
-                        "\t" + std::to_string(crew->certs.size()));
+                        crew->birthDate.toString() + "\t" + crew->rank + "\t" + crew->phone + "\t" +
+                        std::to_string(crew->certs.size()));
     }
     lines.push_back("合计：" + std::to_string(manager.crews.size()) + " 人");
 

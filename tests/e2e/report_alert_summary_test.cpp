@@ -49,11 +49,11 @@ TEST(SummaryReport, SmallRegister) {
     const WrittenReport report = writtenReport(dir, "统计汇总");
     EXPECT_EQ(exportMessage(r), "  导出成功：" + report.name + "\n");
     // Expired: T1, X1. Due from 0 to 90 days: H1, A2, T2, T3; A1 (400) and H2 (91) neither.
-    EXPECT_EQ(maskExportTime(report.content),
-              crlfLines({"============ 证书管理统计汇总 ============", "导出时间：<time>",
-                         "船员总数：3 人", "证书总数：8 本", "已过期证书：2 本",
-                         "90 天内到期：4 本", "", "---- 按职务统计 ----", "船长\t2 人",
-                         "大副\t1 人"}));
+    EXPECT_EQ(
+        maskExportTime(report.content),
+        crlfLines({"============ 证书管理统计汇总 ============", "导出时间：<time>",
+                   "船员总数：3 人", "证书总数：8 本", "已过期证书：2 本", "90 天内到期：4 本", "",
+                   "---- 按职务统计 ----", "船长\t2 人", "大副\t1 人"}));
 }
 
 TEST(SummaryReport, RanksInUnsignedByteOrderWithTheEmptyRankFirst) {

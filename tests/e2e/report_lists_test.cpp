@@ -53,13 +53,11 @@ TEST(CrewReport, SmallRegister) {
     const WrittenReport report = writtenReport(dir, "船员台账");
     EXPECT_EQ(exportMessage(r), "  导出成功：" + report.name + "\n");
     EXPECT_EQ(maskExportTime(report.content),
-              crlfLines({"================ 船员台账 ================",
-                         "导出时间：<time>",
+              crlfLines({"================ 船员台账 ================", "导出时间：<time>",
                          "工号\t姓名\t性别\t出生日期\t职务\t电话\t证书数",
                          "C001\t船员甲\t男\t1985-04-12\t船长\t139-01\t4",
                          "C002\t船员乙\t女\t1990-06-30\t大副\t139-02\t4",
-                         "C003\t船员丙\t男\t1979-01-05\t船长\t\t0",
-                         "合计：3 人"}));
+                         "C003\t船员丙\t男\t1979-01-05\t船长\t\t0", "合计：3 人"}));
     EXPECT_EQ(dir.read("crew.txt"), crewBefore);
 }
 
@@ -83,28 +81,28 @@ TEST(CertReport, SmallRegister) {
     const WrittenReport report = writtenReport(dir, "证书清单");
     EXPECT_EQ(exportMessage(r), "  导出成功：" + report.name + "\n");
     const std::string unread = std::to_string(unreadableExpiryDays());
-    const std::string a2 = "A2\tC002\t船员乙\t适任证书\t2020-01-01\t" + dayFromToday(90) +
-                           "\t90\t提醒(90天内)\t";
-    EXPECT_EQ(maskExportTime(report.content),
-              crlfLines({
-                  "================ 证书清单 ================",
-                  "导出时间：<time>",
-                  "证书编号\t工号\t姓名\t类别\t发证日期\t到期日期\t剩余天数\t状态\t签发机关",
-                  "A1\tC001\t船员甲\t适任证书\t2020-01-01\t" + dayFromToday(400) +
-                      "\t400\t正常\t海事局",
-                  "H1\tC001\t船员甲\t健康证\t" + dayFromToday(-300) + "\t" + dayFromToday(5) +
-                      "\t5\t紧急(30天内)\t海事局",
-                  "T1\tC001\t船员甲\t培训合格证\t2020-01-01\t" + dayFromToday(-15) +
-                      "\t-15\t已过期\t培训中心",
-                  "X1\tC001\t船员甲\t健康证\t2020-01-01\t1900-01-01\t" + unread + "\t已过期\t海事局",
-                  "H2\tC002\t船员乙\t健康证\t" + dayFromToday(-300) + "\t" + dayFromToday(91) +
-                      "\t91\t正常\t海事局",
-                  a2,
-                  "T2\tC002\t船员乙\t培训合格证\t2020-01-01\t" + dayFromToday(5) +
-                      "\t5\t紧急(30天内)\t培训中心",
-                  "T3\tC002\t船员乙\t培训合格证\t2020-01-01\t" + dayFromToday(0) +
-                      "\t0\t紧急(30天内)\t培训中心",
-              }));
+    const std::string a2 =
+        "A2\tC002\t船员乙\t适任证书\t2020-01-01\t" + dayFromToday(90) + "\t90\t提醒(90天内)\t";
+    EXPECT_EQ(
+        maskExportTime(report.content),
+        crlfLines({
+            "================ 证书清单 ================",
+            "导出时间：<time>",
+            "证书编号\t工号\t姓名\t类别\t发证日期\t到期日期\t剩余天数\t状态\t签发机关",
+            "A1\tC001\t船员甲\t适任证书\t2020-01-01\t" + dayFromToday(400) + "\t400\t正常\t海事局",
+            "H1\tC001\t船员甲\t健康证\t" + dayFromToday(-300) + "\t" + dayFromToday(5) +
+                "\t5\t紧急(30天内)\t海事局",
+            "T1\tC001\t船员甲\t培训合格证\t2020-01-01\t" + dayFromToday(-15) +
+                "\t-15\t已过期\t培训中心",
+            "X1\tC001\t船员甲\t健康证\t2020-01-01\t1900-01-01\t" + unread + "\t已过期\t海事局",
+            "H2\tC002\t船员乙\t健康证\t" + dayFromToday(-300) + "\t" + dayFromToday(91) +
+                "\t91\t正常\t海事局",
+            a2,
+            "T2\tC002\t船员乙\t培训合格证\t2020-01-01\t" + dayFromToday(5) +
+                "\t5\t紧急(30天内)\t培训中心",
+            "T3\tC002\t船员乙\t培训合格证\t2020-01-01\t" + dayFromToday(0) +
+                "\t0\t紧急(30天内)\t培训中心",
+        }));
     // The empty issuer is the last column: its line ends in a tab.
     EXPECT_NE(report.content.find(a2 + "\r\n"), std::string::npos);
     EXPECT_EQ(a2.back(), '\t');
@@ -117,7 +115,8 @@ TEST(CertReport, EmptyRegister) {
     const RunResult r = exportOnce(dir, 2);
     const WrittenReport report = writtenReport(dir, "证书清单");
     EXPECT_EQ(exportMessage(r), "  导出成功：" + report.name + "\n");
-    EXPECT_EQ(maskExportTime(report.content),
-              crlfLines({"================ 证书清单 ================", "导出时间：<time>",
-                         "证书编号\t工号\t姓名\t类别\t发证日期\t到期日期\t剩余天数\t状态\t签发机关"}));
+    EXPECT_EQ(
+        maskExportTime(report.content),
+        crlfLines({"================ 证书清单 ================", "导出时间：<time>",
+                   "证书编号\t工号\t姓名\t类别\t发证日期\t到期日期\t剩余天数\t状态\t签发机关"}));
 }

@@ -23,8 +23,7 @@ inline bool hasForm(const std::string& text, const std::string& pattern) {
 
 // Logs in as the administrator, opens the export menu, runs one report and leaves.
 inline RunResult exportOnce(const Workdir& dir, int choice, const RunOptions& options = {}) {
-    return dir.run(std::string(kAdminLogin) + "5\n" + std::to_string(choice) + "\n0\n0\n",
-                   options);
+    return dir.run(std::string(kAdminLogin) + "5\n" + std::to_string(choice) + "\n0\n0\n", options);
 }
 
 // The line the report printed: what follows the export menu's prompt, up to its line end.
@@ -91,23 +90,22 @@ inline void writeSmallRegister(const Workdir& dir) {
     dir.write("crew.txt", crewLine("C001", "船员甲", "男", "1985-04-12", "船长", "139-01") +
                               crewLine("C002", "船员乙", "女", "1990-06-30", "大副", "139-02") +
                               crewLine("C003", "船员丙", "男", "1979-01-05", "船长", ""));
-    dir.write("cert.txt",
-              certLine("A1", "C001", 1, "船长适任证书", "2020-01-01", dayFromToday(400), "海事局",
-                       "船长", "远洋") +
-                  certLine("H1", "C001", 2, "健康证", dayFromToday(-300), dayFromToday(5),
-                           "海事局", "某医院", "合格") +
-                  certLine("T1", "C001", 3, "基本安全培训", "2020-01-01", dayFromToday(-15),
-                           "培训中心", "基本安全", "") +
-                  certLine("X1", "C001", 2, "健康证", "2020-01-01", "2023-02-30", "海事局",
-                           "某医院", "合格") +
-                  certLine("H2", "C002", 2, "健康证", dayFromToday(-300), dayFromToday(91),
-                           "海事局", "某医院", "合格") +
-                  certLine("A2", "C002", 1, "大副适任证书", "2020-01-01", dayFromToday(90), "",
-                           "大副", "沿海") +
-                  certLine("T2", "C002", 3, "高级消防培训", "2020-01-01", dayFromToday(5),
-                           "培训中心", "高级消防", "") +
-                  certLine("T3", "C002", 3, "精通救生艇筏", "2020-01-01", dayFromToday(0),
-                           "培训中心", "救生艇筏", ""));
+    dir.write("cert.txt", certLine("A1", "C001", 1, "船长适任证书", "2020-01-01", dayFromToday(400),
+                                   "海事局", "船长", "远洋") +
+                              certLine("H1", "C001", 2, "健康证", dayFromToday(-300),
+                                       dayFromToday(5), "海事局", "某医院", "合格") +
+                              certLine("T1", "C001", 3, "基本安全培训", "2020-01-01",
+                                       dayFromToday(-15), "培训中心", "基本安全", "") +
+                              certLine("X1", "C001", 2, "健康证", "2020-01-01", "2023-02-30",
+                                       "海事局", "某医院", "合格") +
+                              certLine("H2", "C002", 2, "健康证", dayFromToday(-300),
+                                       dayFromToday(91), "海事局", "某医院", "合格") +
+                              certLine("A2", "C002", 1, "大副适任证书", "2020-01-01",
+                                       dayFromToday(90), "", "大副", "沿海") +
+                              certLine("T2", "C002", 3, "高级消防培训", "2020-01-01",
+                                       dayFromToday(5), "培训中心", "高级消防", "") +
+                              certLine("T3", "C002", 3, "精通救生艇筏", "2020-01-01",
+                                       dayFromToday(0), "培训中心", "救生艇筏", ""));
 }
 
 // The remaining days of a certificate whose expiry date could not be read.

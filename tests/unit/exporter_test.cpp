@@ -1,3 +1,5 @@
+#include "report/exporter.h"
+
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -8,7 +10,6 @@
 #include <sstream>
 
 #include "platform/clock.h"
-#include "report/exporter.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ std::string slurp(const std::string& path) {
 }
 
 class TempDir {
-public:
+  public:
     TempDir() {
         char pattern[] = "/tmp/brevinor-unit-XXXXXX";
         const char* made = mkdtemp(pattern);
