@@ -1,7 +1,8 @@
 // Runs the real program on registers written by make_register and prints one row per action:
-// the median time of several runs, the ratio to an awk pass over the same two data files
-// measured in the same run, and the program's peak resident memory per certificate. With two
-// registers (a small one first) it also prints how each time grows from the one to the other.
+// the median processor time (user and system) of several runs, the ratio to an awk pass over the
+// same two data files measured in the same run, and the program's peak resident memory per
+// certificate. With two registers (a small one first) it also prints how each time grows from the
+// one to the other.
 //
 //   bench_driver PROGRAM RUNS DIR [DIR]
 //
@@ -15,7 +16,6 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -44,12 +44,6 @@ struct Action {
     bool writes = false;
 };
 
-double now() {
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
-
 void fail(const std::string& what) {
     std::fprintf(stderr, "bench_driver: %s\n", what.c_str());
     std::exit(1);
@@ -61,7 +55,6 @@ Run runOnce(const std::vector<std::string>& argv, const std::string& dir, const 
     std::vector<char*> args;
     for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
     args.push_back(nullptr);
-    const double start = now();
     const pid_t pid = fork();
     if (pid < 0) fail("fork failed");
     if (pid == 0) {
@@ -79,7 +72,9 @@ Run runOnce(const std::vector<std::string>& argv, const std::string& dir, const 
     rusage usage{};
     if (wait4(pid, &status, 0, &usage) != pid) fail("wait4 failed");
     Run run;
-    run.seconds = now() - start;
+    // Processor time of the child: the machine is shared, and waiting for it is not our cost.
+    run.seconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                  static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
     run.maxRssKb = usage.ru_maxrss;
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) fail("a run of " + argv[0] + " failed");
     return run;
@@ -206,12 +201,12 @@ Register measure(const std::string& program, int runs, const std::string& dir) {
     resetWorkdir(dir, work);
 
     const std::string null = "/dev/null";
-    const Measure readRef = repeat({"awk", "-F\t", "{ n += NF } END { print n }", "crew.txt",
-                                    "cert.txt"},
-                                   null, null, dir, false);
-    const Measure writeRef = repeat({"awk", "-F\t", "-v", "OFS=\t", "{ $1 = $1; print }",
-                                     "crew.txt", "cert.txt"},
-                                    null, work + "/awk-copy.txt", dir, false);
+    const Measure readRef =
+        repeat({"awk", "-F\t", "{ n += NF } END { print n }", "crew.txt", "cert.txt"}, null, null,
+               dir, false);
+    const Measure writeRef =
+        repeat({"awk", "-F\t", "-v", "OFS=\t", "{ $1 = $1; print }", "crew.txt", "cert.txt"}, null,
+               work + "/awk-copy.txt", dir, false);
     const Measure emptyStart = repeat(self, startInput, null, empty, false);
     const Measure fullStart = repeat(self, startInput, null, work, true);
     result.rows.push_back({"start-up and leave", fullStart.seconds - emptyStart.seconds,
@@ -228,8 +223,8 @@ Register measure(const std::string& program, int runs, const std::string& dir) {
     resetWorkdir(dir, work);
     std::printf("\n%s: %lld certificates, median of %d runs; awk read %.3f s, awk write %.3f s\n",
                 dir.c_str(), result.certs, runs, readRef.seconds, writeRef.seconds);
-    std::printf("%-30s %10s %10s %8s %10s %8s\n", "action", "seconds", "awk s", "ratio",
-                "peak MiB", "B/cert");
+    std::printf("%-30s %10s %10s %8s %10s %8s\n", "action", "seconds", "awk s", "ratio", "peak MiB",
+                "B/cert");
     for (const Row& row : result.rows) {
         std::printf("%-30s %10.3f %10.3f %8.2f %10.1f %8.0f\n", row.name.c_str(), row.seconds,
                     row.reference, row.seconds / row.reference, row.maxRssKb / 1024.0,
@@ -255,8 +250,8 @@ int main(int argc, char** argv) {
     const Register& small = registers[0];
     const Register& large = registers[1];
     const double n = static_cast<double>(large.certs) / static_cast<double>(small.certs);
-    const double nLogN = n * std::log(static_cast<double>(large.certs)) /
-                         std::log(static_cast<double>(small.certs));
+    const double nLogN =
+        n * std::log(static_cast<double>(large.certs)) / std::log(static_cast<double>(small.certs));
     std::printf("\ngrowth from %lld to %lld certificates (n log n allows %.1f)\n", small.certs,
                 large.certs, nLogN);
     std::printf("%-30s %10s %10s %8s\n", "action", "small s", "large s", "growth");

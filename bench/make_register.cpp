@@ -22,13 +22,13 @@ constexpr int kBenchIterations = 1000;
 
 const char* const kSurnames[] = {"王", "李", "张", "刘", "陈", "杨", "黄", "赵", "吴", "周",
                                  "徐", "孙", "马", "朱", "胡", "郭", "何", "高", "林", "罗"};
-const char* const kGiven[] = {"伟", "芳", "娜", "敏", "静", "强", "磊", "军", "洋", "勇",
+const char* const kGiven[] = {"伟", "芳", "娜", "敏", "静", "强",   "磊",   "军",   "洋",   "勇",
                               "艳", "杰", "涛", "明", "超", "秀英", "海波", "志刚", "建国", "晓东"};
-const char* const kRanks[] = {"船长", "大副", "二副",   "三副", "轮机长", "大管轮",
-                              "二管轮", "三管轮", "电机员", "水手长", "水手", "机工"};
+const char* const kRanks[] = {"船长",   "大副",   "二副",   "三副",   "轮机长", "大管轮",
+                              "二管轮", "三管轮", "电机员", "水手长", "水手",   "机工"};
 const char* const kShipTypes[] = {"远洋", "沿海", "内河"};
-const char* const kIssuers[] = {"上海海事局", "天津海事局", "广东海事局", "辽宁海事局",
-                                "浙江海事局", "山东海事局"};
+const char* const kIssuers[] = {"上海海事局", "天津海事局", "广东海事局",
+                                "辽宁海事局", "浙江海事局", "山东海事局"};
 const char* const kClinics[] = {"上海海员医院", "天津港口医院", "广州海员体检中心"};
 const char* const kCourses[] = {"基本安全", "精通救生艇筏", "高级消防", "精通急救", "保安意识"};
 
@@ -98,8 +98,8 @@ int main(int argc, char** argv) {
         std::snprintf(phone, sizeof phone, "13%09u", next(1000000000));
         crewText += id + "\t" + kSurnames[next(countOf(kSurnames))] +
                     kGiven[next(countOf(kGiven))] + "\t" + (next(5) == 0 ? "女" : "男") + "\t" +
-                    Date::fromDays(today - 8000 - static_cast<int>(next(12000))).toString() +
-                    "\t" + rank + "\t" + phone + "\n";
+                    Date::fromDays(today - 8000 - static_cast<int>(next(12000))).toString() + "\t" +
+                    rank + "\t" + phone + "\n";
 
         // The certificates are spread evenly over the crew members.
         const long long certsEnd = certCount * (i + 1) / crewCount;

@@ -23,8 +23,9 @@ std::string readRawLine() {
 }  // namespace
 
 void printLine(int count, char c) {
+    // No flush: output is flushed before every read, which is when the user must see it.
     if (count > 0) std::cout << std::string(static_cast<size_t>(count), c);
-    std::cout << '\n' << std::flush;
+    std::cout << '\n';
 }
 
 void printTitle(const std::string& title) {

@@ -1,6 +1,7 @@
 #include "model/certificate.h"
 
 #include <iostream>
+#include <utility>
 
 const char* statusWord(int days) {
     if (days < 0) return "已过期";
@@ -11,20 +12,23 @@ const char* statusWord(int days) {
 
 const char* kindName(int typeCode) {
     switch (typeCode) {
-        case 1: return "适任证书";
-        case 2: return "健康证";
-        case 3: return "培训合格证";
-        default: return "";
+        case 1:
+            return "适任证书";
+        case 2:
+            return "健康证";
+        case 3:
+            return "培训合格证";
+        default:
+            return "";
     }
 }
 
-Certificate::Certificate(const std::string& certNo, const std::string& crewId,
-                         const std::string& name, const std::string& issuer, const Date& issueDate,
-                         const Date& expiryDate)
-    : certNo(certNo),
-      crewId(crewId),
-      name(name),
-      issuer(issuer),
+Certificate::Certificate(std::string certNo, std::string crewId, std::string name,
+                         std::string issuer, const Date& issueDate, const Date& expiryDate)
+    : certNo(std::move(certNo)),
+      crewId(std::move(crewId)),
+      name(std::move(name)),
+      issuer(std::move(issuer)),
       issueDate(issueDate),
       expiryDate(expiryDate) {}
 
@@ -52,13 +56,13 @@ int Certificate::remainDays() const { return remainDays(Date::today().toDays());
 
 std::string Certificate::statusText() const { return statusWord(remainDays()); }
 
-CompetencyCert::CompetencyCert(const std::string& certNo, const std::string& crewId,
-                               const std::string& name, const std::string& issuer,
-                               const Date& issueDate, const Date& expiryDate,
-                               const std::string& duty, const std::string& shipType)
-    : Certificate(certNo, crewId, name, issuer, issueDate, expiryDate),
-      duty(duty),
-      shipType(shipType) {}
+CompetencyCert::CompetencyCert(std::string certNo, std::string crewId, std::string name,
+                               std::string issuer, const Date& issueDate, const Date& expiryDate,
+                               std::string duty, std::string shipType)
+    : Certificate(std::move(certNo), std::move(crewId), std::move(name), std::move(issuer),
+                  issueDate, expiryDate),
+      duty(std::move(duty)),
+      shipType(std::move(shipType)) {}
 
 void CompetencyCert::printExtra() const {
     std::cout << "职务:" << duty << "  适用船型:" << shipType;
@@ -77,13 +81,13 @@ bool CompetencyCert::validate(std::string& err) const {
     return true;
 }
 
-HealthCert::HealthCert(const std::string& certNo, const std::string& crewId,
-                       const std::string& name, const std::string& issuer, const Date& issueDate,
-                       const Date& expiryDate, const std::string& institution,
-                       const std::string& conclusion)
-    : Certificate(certNo, crewId, name, issuer, issueDate, expiryDate),
-      institution(institution),
-      conclusion(conclusion) {}
+HealthCert::HealthCert(std::string certNo, std::string crewId, std::string name, std::string issuer,
+                       const Date& issueDate, const Date& expiryDate, std::string institution,
+                       std::string conclusion)
+    : Certificate(std::move(certNo), std::move(crewId), std::move(name), std::move(issuer),
+                  issueDate, expiryDate),
+      institution(std::move(institution)),
+      conclusion(std::move(conclusion)) {}
 
 void HealthCert::printExtra() const {
     std::cout << "体检机构:" << institution << "  结论:" << conclusion;
@@ -107,11 +111,12 @@ bool HealthCert::validate(std::string& err) const {
     return true;
 }
 
-TrainingCert::TrainingCert(const std::string& certNo, const std::string& crewId,
-                           const std::string& name, const std::string& issuer,
-                           const Date& issueDate, const Date& expiryDate,
-                           const std::string& course)
-    : Certificate(certNo, crewId, name, issuer, issueDate, expiryDate), course(course) {}
+TrainingCert::TrainingCert(std::string certNo, std::string crewId, std::string name,
+                           std::string issuer, const Date& issueDate, const Date& expiryDate,
+                           std::string course)
+    : Certificate(std::move(certNo), std::move(crewId), std::move(name), std::move(issuer),
+                  issueDate, expiryDate),
+      course(std::move(course)) {}
 
 void TrainingCert::printExtra() const { std::cout << "培训项目:" << course; }
 
@@ -124,19 +129,21 @@ bool TrainingCert::validate(std::string& err) const {
     return true;
 }
 
-Certificate* createCertificate(int type, const std::string& certNo, const std::string& crewId,
-                               const std::string& name, const std::string& issuer,
-                               const Date& issueDate, const Date& expiryDate,
-                               const std::string& extra1, const std::string& extra2) {
+Certificate* createCertificate(int type, std::string certNo, std::string crewId, std::string name,
+                               std::string issuer, const Date& issueDate, const Date& expiryDate,
+                               std::string extra1, std::string extra2) {
     switch (type) {
         case 1:
-            return new CompetencyCert(certNo, crewId, name, issuer, issueDate, expiryDate, extra1,
-                                      extra2);
+            return new CompetencyCert(std::move(certNo), std::move(crewId), std::move(name),
+                                      std::move(issuer), issueDate, expiryDate, std::move(extra1),
+                                      std::move(extra2));
         case 2:
-            return new HealthCert(certNo, crewId, name, issuer, issueDate, expiryDate, extra1,
-                                  extra2);
+            return new HealthCert(std::move(certNo), std::move(crewId), std::move(name),
+                                  std::move(issuer), issueDate, expiryDate, std::move(extra1),
+                                  std::move(extra2));
         case 3:
-            return new TrainingCert(certNo, crewId, name, issuer, issueDate, expiryDate, extra1);
+            return new TrainingCert(std::move(certNo), std::move(crewId), std::move(name),
+                                    std::move(issuer), issueDate, expiryDate, std::move(extra1));
         default:
             return nullptr;
     }

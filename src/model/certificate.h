@@ -12,7 +12,7 @@ const char* statusWord(int days);
 const char* kindName(int typeCode);
 
 class Certificate {
-public:
+  public:
     std::string certNo;
     std::string crewId;
     std::string name;
@@ -20,8 +20,8 @@ public:
     Date issueDate;
     Date expiryDate;
 
-    Certificate(const std::string& certNo, const std::string& crewId, const std::string& name,
-                const std::string& issuer, const Date& issueDate, const Date& expiryDate);
+    Certificate(std::string certNo, std::string crewId, std::string name, std::string issuer,
+                const Date& issueDate, const Date& expiryDate);
     virtual ~Certificate() = default;
 
     virtual int typeCode() const = 0;
@@ -39,13 +39,13 @@ public:
 };
 
 class CompetencyCert : public Certificate {
-public:
+  public:
     std::string duty;
     std::string shipType;
 
-    CompetencyCert(const std::string& certNo, const std::string& crewId, const std::string& name,
-                   const std::string& issuer, const Date& issueDate, const Date& expiryDate,
-                   const std::string& duty, const std::string& shipType);
+    CompetencyCert(std::string certNo, std::string crewId, std::string name, std::string issuer,
+                   const Date& issueDate, const Date& expiryDate, std::string duty,
+                   std::string shipType);
     int typeCode() const override { return 1; }
     std::string typeName() const override { return kindName(1); }
     std::string extra1() const override { return duty; }
@@ -55,13 +55,13 @@ public:
 };
 
 class HealthCert : public Certificate {
-public:
+  public:
     std::string institution;
     std::string conclusion;
 
-    HealthCert(const std::string& certNo, const std::string& crewId, const std::string& name,
-               const std::string& issuer, const Date& issueDate, const Date& expiryDate,
-               const std::string& institution, const std::string& conclusion);
+    HealthCert(std::string certNo, std::string crewId, std::string name, std::string issuer,
+               const Date& issueDate, const Date& expiryDate, std::string institution,
+               std::string conclusion);
     int typeCode() const override { return 2; }
     std::string typeName() const override { return kindName(2); }
     std::string extra1() const override { return institution; }
@@ -71,12 +71,11 @@ public:
 };
 
 class TrainingCert : public Certificate {
-public:
+  public:
     std::string course;
 
-    TrainingCert(const std::string& certNo, const std::string& crewId, const std::string& name,
-                 const std::string& issuer, const Date& issueDate, const Date& expiryDate,
-                 const std::string& course);
+    TrainingCert(std::string certNo, std::string crewId, std::string name, std::string issuer,
+                 const Date& issueDate, const Date& expiryDate, std::string course);
     int typeCode() const override { return 3; }
     std::string typeName() const override { return kindName(3); }
     std::string extra1() const override { return course; }
@@ -86,9 +85,8 @@ public:
 };
 
 // A new certificate of the kind of the type code, owned by the caller; null for an unknown code.
-Certificate* createCertificate(int type, const std::string& certNo, const std::string& crewId,
-                               const std::string& name, const std::string& issuer,
-                               const Date& issueDate, const Date& expiryDate,
-                               const std::string& extra1, const std::string& extra2);
+Certificate* createCertificate(int type, std::string certNo, std::string crewId, std::string name,
+                               std::string issuer, const Date& issueDate, const Date& expiryDate,
+                               std::string extra1, std::string extra2);
 
 std::ostream& operator<<(std::ostream& out, const Certificate& cert);

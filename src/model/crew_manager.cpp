@@ -13,12 +13,12 @@ namespace {
 
 Date dateOrDefault(std::string_view text) {
     Date date;
-    Date::parse(std::string(text), date);
+    Date::parse(text, date);
     return date;
 }
 
-std::string field(const std::vector<std::string_view>& fields, size_t index) {
-    return index < fields.size() ? std::string(fields[index]) : std::string();
+std::string_view field(const std::vector<std::string_view>& fields, size_t index) {
+    return index < fields.size() ? fields[index] : std::string_view();
 }
 
 void appendLine(StagedWriter& out, std::initializer_list<std::string_view> values) {
@@ -42,34 +42,42 @@ CrewManager::~CrewManager() {
 }
 
 bool CrewManager::load() {
-    // Certificates attach to the first crew member with their staff number.
-    std::unordered_map<std::string_view, Crew*> byId;
-    for (Crew* crew : crews) byId.emplace(crew->id, crew);
-
     std::vector<std::string_view> fields;
     const bool crewRead = forEachLine(crewFile, [&](std::string_view line) {
         splitFields(line, fields);
         if (fields.size() < 6 || fields[0].empty()) return;
-        Crew* crew = new Crew(std::string(fields[0]), std::string(fields[1]),
-                              std::string(fields[2]), dateOrDefault(fields[3]),
-                              std::string(fields[4]), std::string(fields[5]));
+        Crew* crew =
+            new Crew(std::string(fields[0]), std::string(fields[1]), std::string(fields[2]),
+                     dateOrDefault(fields[3]), std::string(fields[4]), std::string(fields[5]));
         crews.push_back(crew);
-        byId.emplace(crew->id, crew);
     });
     if (!crewRead) return false;
 
+    // Certificates attach to the first crew member with their staff number. The index is built
+    // once the count is known, so it never grows while it is filled.
+    std::unordered_map<std::string_view, Crew*> byId;
+    byId.reserve(crews.size());
+    for (Crew* crew : crews) byId.emplace(crew->id, crew);
+
+    // A crew member's certificates usually follow one another, so the last owner is tried first.
+    std::string_view lastId;
+    Crew* lastOwner = nullptr;
     forEachLine(certFile, [&](std::string_view line) {
         splitFields(line, fields);
         if (fields.size() < 7 || fields[0].empty()) return;
         int type = 0;
         strToInt(std::string(fields[2]), type);
-        const auto owner = byId.find(fields[1]);
-        if (owner == byId.end()) return;
+        if (lastOwner == nullptr || fields[1] != lastId) {
+            const auto owner = byId.find(fields[1]);
+            if (owner == byId.end()) return;
+            lastOwner = owner->second;
+            lastId = owner->first;
+        }
         Certificate* cert = createCertificate(
             type, std::string(fields[0]), std::string(fields[1]), std::string(fields[3]),
             std::string(fields[6]), dateOrDefault(fields[4]), dateOrDefault(fields[5]),
-            field(fields, 7), field(fields, 8));
-        if (cert != nullptr) owner->second->certs.push_back(cert);
+            std::string(field(fields, 7)), std::string(field(fields, 8)));
+        if (cert != nullptr) lastOwner->certs.push_back(cert);
     });
     return true;
 }
@@ -90,10 +98,10 @@ bool CrewManager::save() const {
     StagedWriter certWriter(certOut);
     for (const Crew* crew : crews) {
         for (const Certificate* cert : crew->certs) {
-            appendLine(certWriter, {cert->certNo, cert->crewId, std::to_string(cert->typeCode()),
-                                    cert->name, cert->issueDate.toString(),
-                                    cert->expiryDate.toString(), cert->issuer, cert->extra1(),
-                                    cert->extra2()});
+            appendLine(certWriter,
+                       {cert->certNo, cert->crewId, std::to_string(cert->typeCode()), cert->name,
+                        cert->issueDate.toString(), cert->expiryDate.toString(), cert->issuer,
+                        cert->extra1(), cert->extra2()});
         }
     }
     if (!certWriter.flush() || !certOut.finish()) return false;

@@ -22,7 +22,7 @@ bool fieldsValid(int year, int month, int day) {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-int digits(const std::string& text, size_t from, size_t count) {
+int digits(std::string_view text, size_t from, size_t count) {
     int value = 0;
     for (size_t i = from; i < from + count; ++i) value = value * 10 + (text[i] - '0');
     return value;
@@ -30,7 +30,7 @@ int digits(const std::string& text, size_t from, size_t count) {
 
 }  // namespace
 
-bool Date::parse(const std::string& text, Date& target) {
+bool Date::parse(std::string_view text, Date& target) {
     if (text.size() != 10) return false;
     if (text[4] != '-' || text[7] != '-') return false;
     for (size_t i : {0, 1, 2, 3, 5, 6, 8, 9}) {

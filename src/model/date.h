@@ -2,13 +2,14 @@
 
 #include <ostream>
 #include <string>
+#include <string_view>
 
 struct Date {
     int year = 1900;
     int month = 1;
     int day = 1;
 
-    static bool parse(const std::string& text, Date& target);
+    static bool parse(std::string_view text, Date& target);
     static Date today();
     // The date of a day count, the inverse of toDays.
     static Date fromDays(int days);
