@@ -49,7 +49,10 @@ inline WrittenReport writtenReport(const Workdir& dir, const std::string& prefix
         }
     }
     EXPECT_EQ(count, 1) << "files named " << prefix << "_...";
-    EXPECT_TRUE(hasForm(found.name.substr(prefix.size()), "_dddddddd_dddddd.txt")) << found.name;
+    if (count == 1) {
+        EXPECT_TRUE(hasForm(found.name.substr(prefix.size()), "_dddddddd_dddddd.txt"))
+            << found.name;
+    }
     return found;
 }
 
