@@ -81,6 +81,20 @@ Date Date::fromDays(int days) {
 bool Date::isValid() const { return fieldsValid(year, month, day); }
 
 std::string Date::toString() const {
+    // Every save and report writes two dates a certificate: the usual case is spelt out by hand.
+    if (year >= 0 && year <= 9999 && month >= 0 && month <= 99 && day >= 0 && day <= 99) {
+        const char text[10] = {static_cast<char>('0' + year / 1000),
+                               static_cast<char>('0' + year / 100 % 10),
+                               static_cast<char>('0' + year / 10 % 10),
+                               static_cast<char>('0' + year % 10),
+                               '-',
+                               static_cast<char>('0' + month / 10),
+                               static_cast<char>('0' + month % 10),
+                               '-',
+                               static_cast<char>('0' + day / 10),
+                               static_cast<char>('0' + day % 10)};
+        return std::string(text, sizeof text);
+    }
     char buffer[48];
     std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", year, month, day);
     return buffer;
