@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -14,41 +15,69 @@
 // minimal element, so its root is the scan's choice; each step then costs two point updates
 // (the exchanged-out element at its new position, and the filled position leaving the tree).
 // The ordering must be a strict weak ordering, as for every standard sort.
-template <typename T>
-void selectionSort(std::vector<T>& list, bool (*less)(const T&, const T&)) {
-    const size_t n = list.size();
-    if (n <= 1) return;
+namespace selection_sort_detail {
 
-    const size_t none = static_cast<size_t>(-1);
+template <typename T, typename Index>
+void sortWithIndex(std::vector<T>& list, bool (*less)(const T&, const T&)) {
+    const size_t n = list.size();
+    const Index none = static_cast<Index>(-1);
     size_t leaves = 1;
     while (leaves < n) leaves *= 2;
-    std::vector<size_t> tree(2 * leaves, none);
+    std::vector<Index> tree(2 * leaves, none);
 
     // The earlier position wins unless the later one is strictly less, as in the scan.
-    auto better = [&](size_t left, size_t right) {
+    auto better = [&](Index left, Index right) -> Index {
         if (left == none) return right;
         if (right == none) return left;
         return less(list[right], list[left]) ? right : left;
     };
-    auto refresh = [&](size_t position) {
-        for (size_t node = (leaves + position) / 2; node >= 1; node /= 2) {
-            tree[node] = better(tree[2 * node], tree[2 * node + 1]);
-        }
+    auto recompute = [&](size_t node) {
+        tree[node] = better(tree[2 * node], tree[2 * node + 1]);
+        return tree[node];
     };
 
-    for (size_t i = 0; i < n; ++i) tree[leaves + i] = i;
-    for (size_t node = leaves - 1; node >= 1; --node) {
-        tree[node] = better(tree[2 * node], tree[2 * node + 1]);
-    }
+    for (size_t i = 0; i < n; ++i) tree[leaves + i] = static_cast<Index>(i);
+    for (size_t node = leaves - 1; node >= 1; --node) recompute(node);
 
     for (size_t i = 0; i + 1 < n; ++i) {
         const size_t m = tree[1];
         if (m != i) {
             using std::swap;
             swap(list[i], list[m]);
-            refresh(m);
         }
         tree[leaves + i] = none;
-        refresh(i);
+        // Both leaves sit at the same depth, so their paths climb in step and meet once. Below
+        // the meeting point the filled position's path may stop early: a node that keeps its
+        // winner changes nothing above it, since that winner is neither of the two exchanged
+        // positions (the filled one has left the tree, the other lies on the other path).
+        size_t filled = leaves + i;
+        size_t moved = leaves + m;
+        bool climbing = true;
+        while (filled > 1) {
+            filled /= 2;
+            moved /= 2;
+            if (filled == moved) {
+                recompute(filled);
+                continue;
+            }
+            if (climbing) {
+                const Index old = tree[filled];
+                if (recompute(filled) == old) climbing = false;
+            }
+            recompute(moved);
+        }
+    }
+}
+
+}  // namespace selection_sort_detail
+
+template <typename T>
+void selectionSort(std::vector<T>& list, bool (*less)(const T&, const T&)) {
+    if (list.size() <= 1) return;
+    // Narrow positions halve the tree, which is what a million-item sort waits on.
+    if (list.size() < UINT32_MAX) {
+        selection_sort_detail::sortWithIndex<T, uint32_t>(list, less);
+    } else {
+        selection_sort_detail::sortWithIndex<T, size_t>(list, less);
     }
 }
