@@ -50,7 +50,7 @@ std::string joinTabs(std::initializer_list<std::string> values) {
         line += value;
         first = false;
     }
-    return line + kLineEnd;
+    return line + dataLineEnd();
 }
 
 }  // namespace
@@ -94,12 +94,22 @@ std::string programPath() {
     return fromEnv && *fromEnv ? fromEnv : BREVINOR_EXE;
 }
 
+std::string builtProgram() { return BREVINOR_EXE; }
+
+bool testingWindowsProgram() {
+    const char* flag = std::getenv("BREVINOR_WINDOWS");
+    return flag && std::string(flag) == "1";
+}
+
+std::string dataLineEnd() { return testingWindowsProgram() ? "\r\n" : kLineEnd; }
+
 RunResult Workdir::run(const std::string& input, const RunOptions& options) const {
     // Input and output go through files beside the working directory, not inside it.
     const std::string io = makeTempDir();
     spit(io + "/stdin", input);
-    const std::string program = programPath();
-    const char* wrapper = std::getenv("BREVINOR_WRAPPER");
+    const bool usual = options.program.empty();
+    const std::string program = usual ? programPath() : options.program;
+    const char* wrapper = usual ? std::getenv("BREVINOR_WRAPPER") : nullptr;
     const std::string outPath = io + "/stdout";
 
     const pid_t child = fork();
@@ -140,6 +150,15 @@ RunResult Workdir::run(const std::string& input, const RunOptions& options) cons
     if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
     else if (WIFSIGNALED(status)) result.status = 128 + WTERMSIG(status);
     result.out = slurp(outPath);
+    if (usual && testingWindowsProgram()) {
+        const std::string& crlf = result.out;
+        std::string lf;
+        for (size_t i = 0; i < crlf.size(); ++i) {
+            if (crlf[i] == '\r' && i + 1 < crlf.size() && crlf[i + 1] == '\n') continue;
+            lf += crlf[i];
+        }
+        result.out = lf;
+    }
     removeTree(io);
     return result;
 }
@@ -150,7 +169,8 @@ std::string dayFromToday(int offset) {
 
 std::string userLine(const std::string& account, const std::string& password, int role) {
     // A real token with few rounds: the program verifies with the rounds the token names.
-    return account + "\t" + hashPassword(password, 1000) + "\t" + std::to_string(role) + kLineEnd;
+    return account + "\t" + hashPassword(password, 1000) + "\t" + std::to_string(role) +
+           dataLineEnd();
 }
 
 std::string standardUsers() { return userLine("admin", "adminpw", 1) + userLine("op", "oppw", 2); }

@@ -16,6 +16,8 @@ struct RunOptions {
     int timeoutSeconds = 60;
     // Runs in the child just before the program starts (limits, signals).
     std::function<void()> inChild;
+    // Another program to run, directly (no wrapper), in place of programPath().
+    std::string program;
 };
 
 class Workdir {
@@ -39,7 +41,16 @@ public:
 };
 
 // The program under test: BREVINOR_EXE from the environment, else the one this build made.
+// BREVINOR_WRAPPER (e.g. wine) runs it.
 std::string programPath();
+// The program this build made, whatever the environment names.
+std::string builtProgram();
+// BREVINOR_WINDOWS=1: the program under test is the Windows build. Its screen output, CR LF
+// from the C runtime's text mode, is handed back with LF line ends, and its data files end
+// their lines in CR LF (dataLineEnd).
+bool testingWindowsProgram();
+// The line end of the data files that the program under test writes.
+std::string dataLineEnd();
 
 // YYYY-MM-DD of today plus the offset in days.
 std::string dayFromToday(int offset);
@@ -52,7 +63,7 @@ std::string standardUsers();
 inline const char* kAdminLogin = "admin\nadminpw\n";
 inline const char* kOperatorLogin = "op\noppw\n";
 
-// Data file lines joined by tabs, ended by the platform's line end.
+// Data file lines joined by tabs, ended by dataLineEnd().
 std::string crewLine(const std::string& id, const std::string& name, const std::string& gender,
                      const std::string& birth, const std::string& rank, const std::string& phone);
 std::string certLine(const std::string& certNo, const std::string& crewId, int type,

@@ -43,6 +43,7 @@ std::vector<Account> accountsOf(const std::string& file) {
     std::istringstream lines(file);
     std::string line;
     while (std::getline(lines, line)) {
+        if (dataLineEnd() == "\r\n" && !line.empty() && line.back() == '\r') line.pop_back();
         std::istringstream words(line);
         Account a;
         std::getline(words, a.account, '\t');

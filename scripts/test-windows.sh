@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Cross-builds the program and its unit tests for Windows with MinGW-w64 and runs them under
+# Wine: the unit tests, then the end-to-end tests of the Linux build (BUILD, default build/)
+# against the .exe, including the Linux <-> Windows data exchange.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+project="$PWD"
+linux_build="${1:-build}"
+. scripts/deps.sh
+need_packages g++-mingw-w64-x86-64 g++-mingw-w64-x86-64-posix wine wine64 locales googletest
+
+out="$project/build-windows"
+cmake -S . -B "$out" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
+    -DCMAKE_BUILD_TYPE=Release -DBREVINOR_BENCH=OFF -DBREVINOR_GTEST_SOURCE=/usr/src/googletest
+cmake --build "$out" --target brevinor unit_tests
+
+# Wine takes its ANSI code page from the locale: zh_CN.GBK gives code page 936, so the GBK
+# file names reach the disk as the same bytes the Linux build writes. The locale is built
+# into the build directory; the system's locales stay as they are.
+if [ ! -d "$out/locale/zh_CN.GBK" ]; then
+    mkdir -p "$out/locale"
+    localedef -i zh_CN -f GBK "$out/locale/zh_CN.GBK" || [ -d "$out/locale/zh_CN.GBK" ]
+fi
+cat > "$out/wine-gbk" <<WRAP
+#!/bin/sh
+export WINEPREFIX="$out/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+export LOCPATH="$out/locale" LC_ALL=zh_CN.GBK
+exec wine "\$@"
+WRAP
+chmod +x "$out/wine-gbk"
+
+export WINEPREFIX="$out/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# One server for all the runs below, so each start of the program is quick.
+wineserver -p 2>/dev/null || true
+if ! wineboot -i >/dev/null 2>&1; then
+    echo "Wine cannot start here; the cross build above stands, its tests cannot run." >&2
+    exit 1
+fi
+
+status=0
+"$out/wine-gbk" "$out/tests/unit_tests.exe" || status=1
+# Left out: the terminal tests drive a POSIX pseudo-terminal, which Wine does not present as a
+# Windows console, and the crash test kills a Linux helper that saves, not the .exe.
+BREVINOR_EXE="$out/brevinor.exe" BREVINOR_WRAPPER="$out/wine-gbk" BREVINOR_WINDOWS=1 \
+    "$project/$linux_build/tests/e2e_tests" --gtest_filter='-Terminal.*:CrashSafety.*' || status=1
+wineserver -k || true
+exit $status
