@@ -130,6 +130,9 @@ TEST(CertAdd, RefusalsInTheirOrderChangeNothing) {
         {"C002\n2\nH001\n", kAddHead + "证书编号：  该证书编号已存在！\n"},
         {"C001\n2\n\n\n2024-01-01\n2024-06-01\n局\n院\n合格\n",
          kAddHealth + "  证书编号不能为空\n"},
+        // The date texts are read before the certificate is checked.
+        {"C001\n2\n\n\n2024/01/01\n2024-06-01\n局\n院\n合格\n",
+         kAddHealth + "  日期格式错误，应为 YYYY-MM-DD。\n"},
         {"C001\n2\nN\n\n2024/01/01\n2024-06-01\n局\n院\n合格\n",
          kAddHealth + "  日期格式错误，应为 YYYY-MM-DD。\n"},
         {"C001\n2\nN\n\n2024-01-01\n2024-01-01\n局\n院\n合格\n",
@@ -155,10 +158,12 @@ TEST(CertAdd, RefusalsInTheirOrderChangeNothing) {
         EXPECT_EQ(inodeOf(dir, "cert.txt"), before) << c.typed;
         EXPECT_EQ(dir.read("cert.txt"), certFile());
     }
+    // Nothing was added in memory either.
     Workdir dir;
     writeRegister(dir);
-    dir.run(certInput("2\nC001\n3\nN\n\n2024-01-01\n2029-01-01\n某\t局\n消防\n"));
-    EXPECT_EQ(listedCerts(dir, "C001"), screenC001());
+    const RunResult r =
+        dir.run(certInput("2\nC001\n3\nN\n\n2024-01-01\n2029-01-01\n某\t局\n消防\n1\nC001\n"));
+    EXPECT_EQ(choiceOutput(r.out, kCertMenu, 2), screenC001());
 }
 
 TEST(CertAdd, FailedSaveIsReportedAndTheCertificateStaysInMemory) {
