@@ -1,0 +1,210 @@
+// Saves of a large register are killed at random moments: after each kill both data files
+// must still be whole, holding the state from before or after the interrupted save.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+
+#include "harness.h"
+#include "model/crew_manager.h"
+
+namespace {
+
+struct Register {
+    std::string crew;
+    std::string cert;
+    size_t crews = 0;
+    size_t certs = 0;
+};
+
+// 20,000 crew members with 10 certificates each. State B is what save_loop makes of state A.
+Register makeRegister(bool stateB) {
+    constexpr int kCrews = 20000;
+    constexpr int kCertsEach = 10;
+    Register r;
+    const int crews = stateB ? kCrews - 1 : kCrews;
+    const std::string star = stateB ? "*" : "";
+    for (int i = 0; i < crews; ++i) {
+        const std::string id = "C" + std::to_string(100000 + i);
+        r.crew += crewLine(id, "船员" + std::to_string(i), i % 2 ? "男" : "女", "1985-04-12",
+                           "二副", "139" + std::to_string(i));
+        for (int k = 0; k < kCertsEach; ++k) {
+            const std::string no = id + "-" + std::to_string(k);
+            const int type = k % 3 + 1;
+            r.cert += certLine(no, id, type, "证书" + std::to_string(k), "2020-01-01",
+                               "2030-01-01", "海事局" + star, type == 2 ? "某医院" : "远洋",
+                               type == 3 ? "" : "合格");
+        }
+        ++r.crews;
+        r.certs += kCertsEach;
+    }
+    return r;
+}
+
+double seconds() {
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+void napSeconds(double s) {
+    timespec t;
+    t.tv_sec = static_cast<time_t>(s);
+    t.tv_nsec = static_cast<long>((s - static_cast<double>(t.tv_sec)) * 1e9);
+    nanosleep(&t, nullptr);
+}
+
+// save_loop, started once: each round forks a child that saves until it is killed.
+class SaveLoop {
+public:
+    SaveLoop(const std::string& from, const std::string& to) {
+        int toChild[2];
+        int fromChild[2];
+        if (pipe(toChild) != 0 || pipe(fromChild) != 0) return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            dup2(toChild[0], 0);
+            dup2(fromChild[1], 1);
+            close(toChild[0]);
+            close(toChild[1]);
+            close(fromChild[0]);
+            close(fromChild[1]);
+            execl(SAVE_LOOP_EXE, SAVE_LOOP_EXE, from.c_str(), to.c_str(),
+                  static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(toChild[0]);
+        close(fromChild[1]);
+        requests_ = fdopen(toChild[1], "w");
+        replies_ = fdopen(fromChild[0], "r");
+    }
+    ~SaveLoop() {
+        if (requests_) std::fclose(requests_);
+        if (replies_) std::fclose(replies_);
+        if (pid_ > 0) waitpid(pid_, nullptr, 0);
+    }
+    SaveLoop(const SaveLoop&) = delete;
+    SaveLoop& operator=(const SaveLoop&) = delete;
+
+    std::string reply() {
+        char line[64] = {};
+        if (replies_ == nullptr || std::fgets(line, sizeof line, replies_) == nullptr) return "";
+        return line;
+    }
+    // Starts a saving child; its pid, or -1.
+    pid_t startSaving() {
+        if (requests_ == nullptr) return -1;
+        std::fputc('g', requests_);
+        std::fflush(requests_);
+        return static_cast<pid_t>(std::atoi(reply().c_str()));
+    }
+
+private:
+    pid_t pid_ = -1;
+    FILE* requests_ = nullptr;
+    FILE* replies_ = nullptr;
+};
+
+size_t certsOf(const CrewManager& manager) {
+    size_t count = 0;
+    for (const Crew* crew : manager.crews) count += crew->certs.size();
+    return count;
+}
+
+}  // namespace
+
+TEST(CrashSafety, KilledSavesLeaveOldOrNewFilesWhole) {
+    const Register a = makeRegister(false);
+    const Register b = makeRegister(true);
+    Workdir source;
+    source.write("crew.txt", a.crew);
+    source.write("cert.txt", a.cert);
+    Workdir dir;
+    dir.write("crew.txt", a.crew);
+    dir.write("cert.txt", a.cert);
+
+    // How long one save takes here sets the range of the moments to kill at.
+    double saveTime = 0;
+    {
+        CrewManager manager(dir.path + "/crew.txt", dir.path + "/cert.txt");
+        ASSERT_TRUE(manager.load());
+        ASSERT_EQ(manager.crews.size(), a.crews);
+        ASSERT_EQ(certsOf(manager), a.certs);
+        const double start = seconds();
+        ASSERT_TRUE(manager.save());
+        saveTime = seconds() - start;
+    }
+    ASSERT_EQ(dir.read("crew.txt"), a.crew);
+    ASSERT_EQ(dir.read("cert.txt"), a.cert);
+
+    const unsigned seed = static_cast<unsigned>(time(nullptr));
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<double> moment(0.0, 3.0 * saveTime);
+    SaveLoop saver(source.path, dir.path);
+    ASSERT_EQ(saver.reply(), "ready\n");
+    int seenA = 0;
+    int seenB = 0;
+    int leftTemp = 0;
+    bool loadChecked[4] = {};
+    constexpr int kKills = 60;
+    for (int kill = 0; kill < kKills; ++kill) {
+        SCOPED_TRACE("seed " + std::to_string(seed) + ", kill " + std::to_string(kill));
+        const pid_t child = saver.startSaving();
+        ASSERT_GT(child, 0) << "save_loop gave no child";
+        napSeconds(moment(random));
+        ::kill(child, SIGKILL);
+        ASSERT_EQ(saver.reply(), "killed\n") << "the saving child ended by itself: a save failed";
+
+        const std::string crew = dir.read("crew.txt");
+        const std::string cert = dir.read("cert.txt");
+        const bool crewA = crew == a.crew;
+        const bool certA = cert == a.cert;
+        ASSERT_TRUE(crewA || crew == b.crew) << "crew.txt is neither state, " << crew.size()
+                                             << " bytes";
+        ASSERT_TRUE(certA || cert == b.cert) << "cert.txt is neither state, " << cert.size()
+                                             << " bytes";
+        (crewA ? seenA : seenB) += 1;
+
+        // Loading is checked once for each pair of states met; equal bytes load the same.
+        const int pair = (crewA ? 2 : 0) + (certA ? 1 : 0);
+        if (!loadChecked[pair]) {
+            loadChecked[pair] = true;
+            CrewManager loaded(dir.path + "/crew.txt", dir.path + "/cert.txt");
+            ASSERT_TRUE(loaded.load());
+            EXPECT_EQ(loaded.crews.size(), crewA ? a.crews : b.crews);
+            EXPECT_EQ(certsOf(loaded), crewA && certA ? a.certs : b.certs);
+        }
+
+        for (const auto& [name, content] : dir.files()) {
+            if (name == "crew.txt.tmp" || name == "cert.txt.tmp") {
+                ++leftTemp;
+                continue;
+            }
+            ASSERT_TRUE(name == "crew.txt" || name == "cert.txt") << "stray file " << name;
+        }
+    }
+    std::printf("%d kills: crew.txt old/new %d/%d, temporary files left %d times\n", kKills,
+                seenA, seenB, leftTemp);
+    // Evidence that the kills landed inside saves, in both directions.
+    EXPECT_GT(seenA, 0);
+    EXPECT_GT(seenB, 0);
+    EXPECT_GT(leftTemp, 0);
+
+    // A later successful save leaves only the two data files.
+    {
+        CrewManager manager(dir.path + "/crew.txt", dir.path + "/cert.txt");
+        ASSERT_TRUE(manager.load());
+        ASSERT_TRUE(manager.save());
+    }
+    const auto files = dir.files();
+    EXPECT_EQ(files.size(), 2u);
+    EXPECT_EQ(files.count("crew.txt"), 1u);
+    EXPECT_EQ(files.count("cert.txt"), 1u);
+}
