@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -112,6 +113,11 @@ private:
     FILE* replies_ = nullptr;
 };
 
+ino_t inodeOf(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
 size_t certsOf(const CrewManager& manager) {
     size_t count = 0;
     for (const Crew* crew : manager.crews) count += crew->certs.size();
@@ -130,25 +136,42 @@ TEST(CrashSafety, KilledSavesLeaveOldOrNewFilesWhole) {
     dir.write("crew.txt", a.crew);
     dir.write("cert.txt", a.cert);
 
-    // How long one save takes here sets the range of the moments to kill at.
-    double saveTime = 0;
     {
         CrewManager manager(dir.path + "/crew.txt", dir.path + "/cert.txt");
         ASSERT_TRUE(manager.load());
         ASSERT_EQ(manager.crews.size(), a.crews);
         ASSERT_EQ(certsOf(manager), a.certs);
-        const double start = seconds();
         ASSERT_TRUE(manager.save());
-        saveTime = seconds() - start;
     }
     ASSERT_EQ(dir.read("crew.txt"), a.crew);
     ASSERT_EQ(dir.read("cert.txt"), a.cert);
 
     const unsigned seed = static_cast<unsigned>(time(nullptr));
     std::mt19937 random(seed);
-    std::uniform_real_distribution<double> moment(0.0, 3.0 * saveTime);
     SaveLoop saver(source.path, dir.path);
     ASSERT_EQ(saver.reply(), "ready\n");
+
+    // How long one save of the saving child takes sets the range of the moments to kill at:
+    // each rename puts a new file in cert.txt's place.
+    double saveTime = 0;
+    {
+        const pid_t child = saver.startSaving();
+        ASSERT_GT(child, 0);
+        ino_t seen = inodeOf(dir.path + "/cert.txt");
+        const double start = seconds();
+        int saves = 0;
+        while (saves < 4 && seconds() - start < 60) {
+            napSeconds(0.001);
+            const ino_t now = inodeOf(dir.path + "/cert.txt");
+            if (now != seen) ++saves;
+            seen = now;
+        }
+        saveTime = (seconds() - start) / saves;
+        ::kill(child, SIGKILL);
+        ASSERT_EQ(saver.reply(), "killed\n");
+        ASSERT_EQ(saves, 4) << "the saving child does not save";
+    }
+    std::uniform_real_distribution<double> moment(0.0, 3.0 * saveTime);
     int seenA = 0;
     int seenB = 0;
     int leftTemp = 0;
@@ -190,8 +213,8 @@ TEST(CrashSafety, KilledSavesLeaveOldOrNewFilesWhole) {
             ASSERT_TRUE(name == "crew.txt" || name == "cert.txt") << "stray file " << name;
         }
     }
-    std::printf("%d kills: crew.txt old/new %d/%d, temporary files left %d times\n", kKills,
-                seenA, seenB, leftTemp);
+    std::printf("one save %.3f s; %d kills: crew.txt old/new %d/%d, temporary files left %d times\n",
+                saveTime, kKills, seenA, seenB, leftTemp);
     // Evidence that the kills landed inside saves, in both directions.
     EXPECT_GT(seenA, 0);
     EXPECT_GT(seenB, 0);
