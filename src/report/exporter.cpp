@@ -38,3 +38,17 @@ bool Exporter::saveLines(const std::vector<std::string>& lines, const std::strin
     }
     return writeNewFile(name, content);
 }
+
+ReportFile::ReportFile(const std::string& name) : writer_(file_), opened_(file_.open(name)) {}
+
+void ReportFile::line(std::initializer_list<std::string_view> fields) {
+    bool first = true;
+    for (std::string_view field : fields) {
+        if (!first) writer_.append("\t", 1);
+        writer_.append(field.data(), field.size());
+        first = false;
+    }
+    writer_.append("\r\n", 2);
+}
+
+bool ReportFile::close() { return opened_ && writer_.flush() && file_.finish() && file_.commit(); }

@@ -28,23 +28,22 @@ void exportCrewList(const CrewManager& manager) {
 }
 
 void exportCertList(const CrewManager& manager) {
-    std::vector<std::string> lines;
-    lines.push_back("================ 证书清单 ================");
-    lines.push_back("导出时间：" + nowText());
-    lines.push_back("证书编号\t工号\t姓名\t类别\t发证日期\t到期日期\t剩余天数\t状态\t签发机关");
+    const std::string name = Exporter::fileName("证书清单");
+    ReportFile report(name);
+    report.line({"================ 证书清单 ================"});
+    report.line({"导出时间：" + nowText()});
+    report.line({"证书编号\t工号\t姓名\t类别\t发证日期\t到期日期\t剩余天数\t状态\t签发机关"});
     const int todayDays = Date::today().toDays();
     for (const Crew* crew : manager.crews) {
         for (const Certificate* cert : crew->certs) {
             const int days = cert->remainDays(todayDays);
-            lines.push_back(cert->certNo + "\t" + cert->crewId + "\t" + crew->name + "\t" +
-                            cert->typeName() + "\t" + cert->issueDate.toString() + "\t" +
-                            cert->expiryDate.toString() + "\t" + std::to_string(days) + "\t" +
-                            statusWord(days) + "\t" + cert->issuer);
+            report.line({cert->certNo, cert->crewId, crew->name, kindName(cert->typeCode()),
+                         cert->issueDate.toString(), cert->expiryDate.toString(),
+                         std::to_string(days), statusWord(days), cert->issuer});
         }
     }
 
-    const std::string name = Exporter::fileName("证书清单");
-    if (Exporter::saveLines(lines, name)) {
+    if (report.close()) {
         std::cout << "  导出成功：" << name << '\n';
     } else {
         std::cout << "  导出失败。\n";
