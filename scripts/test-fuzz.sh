@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets (clang, fuzz/) and runs each on its committed seed corpus.
+#   scripts/test-fuzz.sh               a short fixed number of runs per target (the test command)
+#   scripts/test-fuzz.sh --seconds N   N seconds per target
+# The session target drives the sanitizer build of the program (build-asan/brevinor).
+# A crash, hang, sanitizer report or broken round trip stops the run with the input saved in
+# build-fuzz/findings/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+. scripts/deps.sh
+need_packages g++ clang libclang-rt-14-dev cmake ninja-build libssl-dev libgtest-dev
+
+seconds=""
+if [ "${1:-}" = "--seconds" ]; then
+    seconds="${2:?--seconds needs a number}"
+fi
+
+launcher=()
+command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+flags="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" \
+    -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$flags" >/dev/null
+cmake --build build-asan --target brevinor >/dev/null
+cmake -S fuzz -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ "${launcher[@]}" >/dev/null
+cmake --build build-fuzz >/dev/null
+
+export BREVINOR_FUZZ_EXE="$(pwd)/build-asan/brevinor"
+# A report in the program makes it exit non-zero, which the session target treats as a crash.
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+findings="$(pwd)/build-fuzz/findings"
+mkdir -p "$findings"
+
+for target in date_parse str_to_int crew_loader account_loader session; do
+    runs=20000
+    [ "$target" = session ] && runs=60
+    if [ -n "$seconds" ]; then limit=(-max_total_time="$seconds"); else limit=(-runs="$runs"); fi
+    # New inputs go to a scratch directory, so the committed seeds stay as they are.
+    scratch="build-fuzz/corpus/$target"
+    mkdir -p "$scratch"
+    echo "== fuzz_$target ${limit[*]}"
+    log="build-fuzz/fuzz_$target.log"
+    status=0
+    build-fuzz/fuzz_"$target" "${limit[@]}" -timeout=60 -max_len=4096 -rss_limit_mb=4096 \
+        -artifact_prefix="$findings/$target-" -print_final_stats=1 \
+        "$scratch" "fuzz/corpus/$target" >"$log" 2>&1 || status=$?
+    grep -E "stat::number_of_executed_units|^Done" "$log" || true
+    if [ "$status" -ne 0 ]; then
+        tail -n 60 "$log"
+        echo "fuzz_$target failed; the input is in $findings"
+        exit 1
+    fi
+done
+echo "Fuzzing found nothing."
