@@ -24,6 +24,14 @@ void appendNumberCell(std::string& row, int value, size_t width) {
     appendCell(row, std::string_view(digits, static_cast<size_t>(end.ptr - digits)), width);
 }
 
+inline void touchSoon(const void* record) {
+#if defined(__GNUC__)
+    __builtin_prefetch(record);
+#else
+    (void)record;
+#endif
+}
+
 }  // namespace
 
 void alertMenu(const CrewManager& manager) {
@@ -77,7 +85,14 @@ void showAlerts(const CrewManager& manager, int maxDays, const std::string& titl
     row += "状态\n";
     std::cout << row;
     printLine(78, '-');
-    for (const AlertItem& item : items) {
+    const size_t lookahead = 8;
+    for (size_t k = 0; k < items.size(); ++k) {
+        const AlertItem& item = items[k];
+        if (k + lookahead < items.size()) {
+            // Sorted, the items point all over the heap: ask for the records a few rows early.
+            touchSoon(items[k + lookahead].crew);
+            touchSoon(items[k + lookahead].cert);
+        }
         row.clear();
         appendCell(row, item.crew->id, 8);
         appendCell(row, item.crew->name, 10);
