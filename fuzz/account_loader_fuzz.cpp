@@ -14,8 +14,11 @@ namespace {
 
 std::string userFile() {
     static const std::string made = [] {
-        char pattern[] = "/tmp/brevinor-fuzz-XXXXXX";
-        const char* path = mkdtemp(pattern);
+        // In memory where possible: every save forces its files to disk.
+        char inMemory[] = "/dev/shm/brevinor-fuzz-XXXXXX";
+        char onDisk[] = "/tmp/brevinor-fuzz-XXXXXX";
+        const char* path = mkdtemp(inMemory);
+        if (path == nullptr) path = mkdtemp(onDisk);
         if (path == nullptr) std::abort();
         return std::string(path) + "/user.txt";
     }();

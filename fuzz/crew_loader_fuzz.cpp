@@ -15,8 +15,11 @@ namespace {
 
 const std::string& dir() {
     static const std::string made = [] {
-        char pattern[] = "/tmp/brevinor-fuzz-XXXXXX";
-        const char* path = mkdtemp(pattern);
+        // In memory where possible: every save forces its files to disk.
+        char inMemory[] = "/dev/shm/brevinor-fuzz-XXXXXX";
+        char onDisk[] = "/tmp/brevinor-fuzz-XXXXXX";
+        const char* path = mkdtemp(inMemory);
+        if (path == nullptr) path = mkdtemp(onDisk);
         if (path == nullptr) std::abort();
         return std::string(path);
     }();

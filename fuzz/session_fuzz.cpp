@@ -111,9 +111,13 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size) {
     static const char* program = std::getenv("BREVINOR_FUZZ_EXE");
     if (program == nullptr || *program == '\0') fail("set BREVINOR_FUZZ_EXE to the program");
 
-    char pattern[] = "/tmp/brevinor-session-XXXXXX";
-    if (mkdtemp(pattern) == nullptr) fail("no temporary directory");
-    const std::string root = pattern;
+    // In memory where possible: every save forces its files to disk.
+    char inMemory[] = "/dev/shm/brevinor-session-XXXXXX";
+    char onDisk[] = "/tmp/brevinor-session-XXXXXX";
+    const char* made = mkdtemp(inMemory);
+    if (made == nullptr) made = mkdtemp(onDisk);
+    if (made == nullptr) fail("no temporary directory");
+    const std::string root = made;
     const std::string dir = root + "/work";
     if (mkdir(dir.c_str(), 0700) != 0) fail("no working directory");
     writeRegister(dir);

@@ -9,3 +9,5 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build
 ctest --test-dir build --output-on-failure -j2
 scripts/test-windows.sh build
+scripts/test-sanitize.sh
+scripts/test-fuzz.sh

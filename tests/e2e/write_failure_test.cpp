@@ -1,0 +1,86 @@
+// Every save of the program under a file-size limit smaller than the data files: each reports
+// its failure, and the files on disk stay exactly as they were, with nothing left beside them.
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <string>
+
+#include "harness.h"
+
+namespace {
+
+constexpr rlim_t kLimit = 64 * 1024;
+
+// A register whose two files are each larger than the limit.
+void writeLargeRegister(const Workdir& dir) {
+    std::string crew, cert;
+    for (int i = 0; i < 2000; ++i) {
+        const std::string id = "C" + std::to_string(1000 + i);
+        crew += crewLine(id, "船员" + std::to_string(i), "男", "1985-04-12", "水手", "139");
+        cert += certLine("H" + std::to_string(i), id, 2, "健康证", dayFromToday(-100),
+                         dayFromToday(300), "海事局", "医院", "合格");
+    }
+    dir.write("user.txt", standardUsers());
+    dir.write("crew.txt", crew);
+    dir.write("cert.txt", cert);
+}
+
+}  // namespace
+
+TEST(WriteFailure, EverySaveUnderAFileSizeLimitFailsAndKeepsTheOldFiles) {
+    struct Case {
+        const char* what;
+        std::string input;  // after the administrator's login
+        std::string message;
+    };
+    const std::string expiry = dayFromToday(300);
+    const Case cases[] = {
+        {"add crew", "1\n3\nN001\n新人\n男\n1990-01-02\n水手\n139\n", "  保存失败，请检查文件是否被占用。\n"},
+        {"edit crew", "1\n4\nC1000\n新名\n\n\n\n\n", "  保存失败。\n"},
+        {"delete crew", "1\n5\nC1000\nyes\n", "  删除失败。\n"},
+        {"add certificate",
+         "2\n2\nC1001\n1\nN-1\n\n2020-01-01\n" + expiry + "\n局\n船长\n远洋\n", "  保存失败。\n"},
+        {"edit certificate", "2\n3\nH1\n\n新局\n\n\n\n\n", "  保存失败。\n"},
+        {"delete certificate", "2\n4\nH1\ny\n", "  保存失败。\n"},
+    };
+    RunOptions limited;
+    limited.inChild = [] {
+        const struct rlimit limit = {kLimit, kLimit};
+        setrlimit(RLIMIT_FSIZE, &limit);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Workdir dir;
+        writeLargeRegister(dir);
+        const auto before = dir.files();
+        ASSERT_GT(before.at("crew.txt").size(), kLimit);
+        const RunResult r = dir.run(kAdminLogin + c.input, limited);
+        EXPECT_EQ(r.status, 0);  // not killed by the limit
+        EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out.substr(r.out.size() / 2);
+        EXPECT_TRUE(dir.files() == before) << "files changed or left behind";
+        // The same change without the limit saves, so the limit was what failed it.
+        const RunResult free = dir.run(kAdminLogin + c.input);
+        EXPECT_EQ(free.out.find(c.message), std::string::npos);
+        EXPECT_FALSE(dir.files() == before);
+    }
+}
+
+TEST(WriteFailure, AccountSavesUnderAFileSizeLimitFailAndKeepTheOldFile) {
+    Workdir dir;
+    writeLargeRegister(dir);
+    // An account file larger than the limit: many accounts.
+    std::string users = standardUsers();
+    for (int i = 0; users.size() <= kLimit; ++i) users += userLine("u" + std::to_string(i), "pw", 2);
+    dir.write("user.txt", users);
+    const auto before = dir.files();
+    RunOptions limited;
+    limited.inChild = [] {
+        const struct rlimit limit = {kLimit, kLimit};
+        setrlimit(RLIMIT_FSIZE, &limit);
+    };
+    const RunResult r = dir.run(kAdminLogin + std::string("6\n1\nnewbie\nnew-pw\n2\n"), limited);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("  保存失败，请检查文件是否被占用。\n"), std::string::npos);
+    EXPECT_TRUE(dir.files() == before) << "files changed or left behind";
+}
