@@ -59,7 +59,7 @@ void writeRegister(const std::string& dir) {
               "DC-001\tD001\t1\t船长适任证书\t" + day(-1800) + "\t" + day(400) +
                   "\t海事局\t船长\t远洋\n"
                   "DH-001\tD001\t2\t健康证\t" + day(-700) + "\t" + day(12) +
-                  "\t海员医院\t合格\n"
+                  "\t海事局\t海员医院\t合格\n"
                   "DT-003\tD003\t3\t高级消防培训\t" + day(-1500) + "\t" + day(-20) +
                   "\t培训中心\t高级消防\t\n");
 }
