@@ -7,9 +7,9 @@
 //   bench_driver PROGRAM RUNS DIR [DIR]
 //
 // Standard input is a file and standard output /dev/null, so the program neither clears the
-// screen nor pauses. Each action's time is its run less a run that only starts up and leaves
-// on the same register; start-up itself is measured less the same on an empty register, so the
-// password hash does not count.
+// screen nor pauses. Each action's time is its run (the action repeated kRepeats times) less a
+// run that only starts up and leaves on the same register, divided by the repetitions; start-up
+// itself is measured less the same on an empty register, so the password hash does not count.
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -40,9 +41,14 @@ struct Run {
 
 struct Action {
     std::string name;
-    std::string input;  // after the login
+    std::string menu;                        // the main-menu choice that leads to it
+    std::function<std::string(int)> choice;  // the lines of its n-th repetition
     bool writes = false;
 };
+
+// Each run repeats its action this many times, so the action stands out from the start-up
+// (whose own time varies by more than a short action takes).
+constexpr int kRepeats = 4;
 
 void fail(const std::string& what) {
     std::fprintf(stderr, "bench_driver: %s\n", what.c_str());
@@ -166,23 +172,25 @@ Register measure(const std::string& program, int runs, const std::string& dir) {
     // The added certificate: a training certificate of the last crew member, valid today.
     const std::string staff = lastStaffNumber(dir + "/crew.txt");
     const int today = Date::today().toDays();
-    const std::string add = "2\n2\n" + staff + "\n3\nBENCH0001\n\n" +
-                            Date::fromDays(today - 10).toString() + "\n" +
-                            Date::fromDays(today + 700).toString() + "\n上海海事局\n基本安全\n0\n";
+    const std::string addTail = "\n\n" + Date::fromDays(today - 10).toString() + "\n" +
+                                Date::fromDays(today + 700).toString() + "\n上海海事局\n基本安全\n";
+    auto same = [](const std::string& lines) { return [lines](int) { return lines; }; };
     const std::vector<Action> actions = {
-        {"alert 1 expired", "3\n1\n0\n"},
-        {"alert 2 within 30 days", "3\n2\n0\n"},
-        {"alert 3 within 90 days", "3\n3\n0\n"},
-        {"alert 4 all by days", "3\n4\n0\n"},
-        {"statistics 1 overview", "4\n1\n0\n"},
-        {"statistics 2 by rank", "4\n2\n0\n"},
-        {"statistics 3 by kind", "4\n3\n0\n"},
-        {"statistics 4 one crew member", "4\n4\n" + staff + "\n0\n"},
-        {"report 1 crew list", "5\n1\n0\n", true},
-        {"report 2 certificate list", "5\n2\n0\n", true},
-        {"report 3 alert list", "5\n3\n0\n", true},
-        {"report 4 summary", "5\n4\n0\n", true},
-        {"add one certificate (save)", add, true},
+        {"alert 1 expired", "3", same("1")},
+        {"alert 2 within 30 days", "3", same("2")},
+        {"alert 3 within 90 days", "3", same("3")},
+        {"alert 4 all by days", "3", same("4")},
+        {"statistics 1 overview", "4", same("1")},
+        {"statistics 2 by rank", "4", same("2")},
+        {"statistics 3 by kind", "4", same("3")},
+        {"statistics 4 one crew member", "4", same("4\n" + staff)},
+        {"report 1 crew list", "5", same("1"), true},
+        {"report 2 certificate list", "5", same("2"), true},
+        {"report 3 alert list", "5", same("3"), true},
+        {"report 4 summary", "5", same("4"), true},
+        {"add one certificate (save)", "2",
+         [&](int n) { return "2\n" + staff + "\n3\nBENCH000" + std::to_string(n) + addTail; },
+         true},
     };
 
     auto repeat = [&](const std::vector<std::string>& argv, const std::string& in,
@@ -215,14 +223,18 @@ Register measure(const std::string& program, int runs, const std::string& dir) {
     int index = 0;
     for (const Action& action : actions) {
         const std::string in = inputs + "/action" + std::to_string(++index) + ".in";
-        writeText(in, std::string(kLogin) + action.input + "0\n");
+        std::string input = std::string(kLogin) + action.menu + "\n";
+        for (int n = 1; n <= kRepeats; ++n) input += action.choice(n) + "\n";
+        writeText(in, input + "0\n0\n");
         const Measure m = repeat(self, in, null, work, true);
-        result.rows.push_back({action.name, m.seconds - fullStart.seconds,
+        result.rows.push_back({action.name, (m.seconds - fullStart.seconds) / kRepeats,
                                action.writes ? writeRef.seconds : readRef.seconds, m.maxRssKb});
     }
     resetWorkdir(dir, work);
-    std::printf("\n%s: %lld certificates, median of %d runs; awk read %.3f s, awk write %.3f s\n",
-                dir.c_str(), result.certs, runs, readRef.seconds, writeRef.seconds);
+    std::printf(
+        "\n%s: %lld certificates, median of %d runs, each action %d times a run; awk "
+        "read %.3f s, awk write %.3f s\n",
+        dir.c_str(), result.certs, runs, kRepeats, readRef.seconds, writeRef.seconds);
     std::printf("%-30s %10s %10s %8s %10s %8s\n", "action", "seconds", "awk s", "ratio", "peak MiB",
                 "B/cert");
     for (const Row& row : result.rows) {
