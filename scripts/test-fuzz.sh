@@ -32,8 +32,12 @@ findings="$(pwd)/build-fuzz/findings"
 mkdir -p "$findings"
 
 for target in date_parse str_to_int crew_loader account_loader session; do
-    runs=20000
-    [ "$target" = session ] && runs=60
+    # Loaders force their files to disk on every save; a session starts the program.
+    case "$target" in
+        date_parse | str_to_int) runs=50000 ;;
+        session) runs=60 ;;
+        *) runs=2000 ;;
+    esac
     if [ -n "$seconds" ]; then limit=(-max_total_time="$seconds"); else limit=(-runs="$runs"); fi
     # New inputs go to a scratch directory, so the committed seeds stay as they are.
     scratch="build-fuzz/corpus/$target"

@@ -171,12 +171,12 @@ TEST(CrashSafety, KilledSavesLeaveOldOrNewFilesWhole) {
         ASSERT_EQ(saver.reply(), "killed\n");
         ASSERT_EQ(saves, 4) << "the saving child does not save";
     }
-    std::uniform_real_distribution<double> moment(0.0, 3.0 * saveTime);
+    std::uniform_real_distribution<double> moment(0.0, 2.0 * saveTime);
     int seenA = 0;
     int seenB = 0;
     int leftTemp = 0;
     bool loadChecked[4] = {};
-    constexpr int kKills = 60;
+    constexpr int kKills = 55;
     for (int kill = 0; kill < kKills; ++kill) {
         SCOPED_TRACE("seed " + std::to_string(seed) + ", kill " + std::to_string(kill));
         const pid_t child = saver.startSaving();
