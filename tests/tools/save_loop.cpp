@@ -3,7 +3,8 @@
 // child at a random moment during its saves.
 //
 // State A is what was loaded. State B lacks the last crew member (and so their certificates)
-// and has "*" appended to every certificate's issuer. Each child's first save writes B.
+// and has "*" appended to every certificate's issuer. Children take turns in starting with B
+// or with A, so that a kill in a first save meets either state on disk.
 //
 // Protocol on standard input and output: "ready" once loaded; then for every "g" read, the
 // child's pid on a line, and once that child has ended "killed" or "ended" on a line.
@@ -30,9 +31,9 @@ void makeStateB(CrewManager& manager) {
 }
 
 // Both states are built before the fork, so a child only reads them while it saves.
-[[noreturn]] void saveForever(const CrewManager& a, const CrewManager& b) {
+[[noreturn]] void saveForever(const CrewManager& first, const CrewManager& second) {
     for (;;) {
-        if (!b.save() || !a.save()) _exit(1);
+        if (!first.save() || !second.save()) _exit(1);
     }
 }
 
@@ -55,10 +56,15 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
 
     int request;
+    bool startWithB = true;
     while ((request = std::getchar()) != EOF) {
         if (request != 'g') continue;
         const pid_t child = fork();
-        if (child == 0) saveForever(a, b);
+        if (child == 0) {
+            if (startWithB) saveForever(b, a);
+            saveForever(a, b);
+        }
+        startWithB = !startWithB;
         std::printf("%d\n", static_cast<int>(child));
         std::fflush(stdout);
         int status = 0;
