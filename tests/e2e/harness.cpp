@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -54,6 +55,14 @@ std::string joinTabs(std::initializer_list<std::string> values) {
 }
 
 }  // namespace
+
+std::function<void()> fileSizeLimit(long bytes) {
+    return [bytes] {
+        signal(SIGXFSZ, SIG_IGN);
+        const struct rlimit limit = {static_cast<rlim_t>(bytes), static_cast<rlim_t>(bytes)};
+        setrlimit(RLIMIT_FSIZE, &limit);
+    };
+}
 
 Workdir::Workdir() : path(makeTempDir()) {}
 

@@ -20,6 +20,11 @@ struct RunOptions {
     std::string program;
 };
 
+// For RunOptions::inChild: a limit on the size of any file the program writes, with SIGXFSZ
+// ignored, so that writing past it fails instead of ending the program (a Windows program run
+// under Wine cannot ignore the signal itself).
+std::function<void()> fileSizeLimit(long bytes);
+
 class Workdir {
 public:
     Workdir();

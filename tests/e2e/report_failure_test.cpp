@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <time.h>
 
 #include <string>
@@ -49,7 +48,7 @@ void writeLargeRegister(const Workdir& dir) {
     dir.write("cert.txt", certs);
 }
 
-constexpr rlim_t kFileSizeLimit = 4096;
+constexpr long kFileSizeLimit = 4096;
 
 }  // namespace
 
@@ -76,10 +75,7 @@ TEST(ReportFailure, NameTakenByADirectory) {
 
 TEST(ReportFailure, FileSizeLimitLeavesNoPartialFile) {
     RunOptions limited;
-    limited.inChild = [] {
-        const struct rlimit limit = {kFileSizeLimit, kFileSizeLimit};
-        setrlimit(RLIMIT_FSIZE, &limit);
-    };
+    limited.inChild = fileSizeLimit(kFileSizeLimit);
     for (const ReportCase& c : kReports) {
         SCOPED_TRACE(c.prefix);
         {

@@ -2,7 +2,6 @@
 // its failure, and the files on disk stay exactly as they were, with nothing left beside them.
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include <string>
 
@@ -10,7 +9,7 @@
 
 namespace {
 
-constexpr rlim_t kLimit = 64 * 1024;
+constexpr long kLimit = 64 * 1024;
 
 // A register whose two files are each larger than the limit.
 void writeLargeRegister(const Workdir& dir) {
@@ -45,10 +44,7 @@ TEST(WriteFailure, EverySaveUnderAFileSizeLimitFailsAndKeepsTheOldFiles) {
         {"delete certificate", "2\n4\nH1\ny\n", "  保存失败。\n"},
     };
     RunOptions limited;
-    limited.inChild = [] {
-        const struct rlimit limit = {kLimit, kLimit};
-        setrlimit(RLIMIT_FSIZE, &limit);
-    };
+    limited.inChild = fileSizeLimit(kLimit);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Workdir dir;
@@ -75,10 +71,7 @@ TEST(WriteFailure, AccountSavesUnderAFileSizeLimitFailAndKeepTheOldFile) {
     dir.write("user.txt", users);
     const auto before = dir.files();
     RunOptions limited;
-    limited.inChild = [] {
-        const struct rlimit limit = {kLimit, kLimit};
-        setrlimit(RLIMIT_FSIZE, &limit);
-    };
+    limited.inChild = fileSizeLimit(kLimit);
     const RunResult r = dir.run(kAdminLogin + std::string("6\n1\nnewbie\nnew-pw\n2\n"), limited);
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.out.find("  保存失败，请检查文件是否被占用。\n"), std::string::npos);
