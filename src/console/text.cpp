@@ -1,5 +1,6 @@
 #include "console/text.h"
 
+#include <charconv>
 #include <cstdint>
 
 namespace {
@@ -49,4 +50,17 @@ std::string pad(const std::string& text, int width) {
     const int64_t length = static_cast<int64_t>(text.size());
     if (length >= width) return text;
     return text + std::string(static_cast<size_t>(width - length), ' ');
+}
+
+void appendCell(std::string& row, std::string_view text, int width) {
+    row.append(text);
+    if (static_cast<int64_t>(text.size()) < width) {
+        row.append(static_cast<size_t>(width - static_cast<int64_t>(text.size())), ' ');
+    }
+}
+
+void appendNumberCell(std::string& row, long long value, int width) {
+    char digits[24];
+    const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, value);
+    appendCell(row, std::string_view(digits, static_cast<size_t>(end.ptr - digits)), width);
 }

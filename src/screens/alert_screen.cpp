@@ -1,6 +1,5 @@
 #include "screens/alert_screen.h"
 
-#include <charconv>
 #include <iostream>
 #include <string_view>
 #include <vector>
@@ -10,19 +9,6 @@
 #include "model/crew_manager.h"
 
 namespace {
-
-// A cell filled with blanks to its width in bytes, appended in place: a million rows are
-// built without a temporary string per cell.
-void appendCell(std::string& row, std::string_view text, size_t width) {
-    row.append(text);
-    if (text.size() < width) row.append(width - text.size(), ' ');
-}
-
-void appendNumberCell(std::string& row, int value, size_t width) {
-    char digits[16];
-    const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, value);
-    appendCell(row, std::string_view(digits, static_cast<size_t>(end.ptr - digits)), width);
-}
 
 inline void touchSoon(const void* record) {
 #if defined(__GNUC__)

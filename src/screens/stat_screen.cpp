@@ -1,6 +1,5 @@
 #include "screens/stat_screen.h"
 
-#include <charconv>
 #include <iostream>
 #include <string_view>
 #include <unordered_map>
@@ -11,21 +10,6 @@
 #include "model/date.h"
 #include "model/selection_sort.h"
 #include "screens/cert_list.h"
-
-namespace {
-
-void appendCell(std::string& row, std::string_view text, size_t width) {
-    row.append(text);
-    if (text.size() < width) row.append(width - text.size(), ' ');
-}
-
-void appendNumberCell(std::string& row, int value, size_t width) {
-    char digits[16];
-    const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, value);
-    appendCell(row, std::string_view(digits, static_cast<size_t>(end.ptr - digits)), width);
-}
-
-}  // namespace
 
 bool rankStatLess(const RankStat& a, const RankStat& b) { return a.count > b.count; }
 

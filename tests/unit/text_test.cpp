@@ -46,3 +46,19 @@ TEST(Text, Pad) {
     EXPECT_EQ(pad("ab", -3), "ab");
     EXPECT_EQ(pad("", 3), "   ");
 }
+
+TEST(Text, AppendedCellsFillLikePad) {
+    const struct {
+        std::string text;
+        int width;
+    } cases[] = {{"ab", 5}, {"abcdef", 5}, {"船长", 6}, {"ab", 0}, {"ab", -3}, {"", 3}};
+    for (const auto& c : cases) {
+        std::string row = "x";
+        appendCell(row, c.text, c.width);
+        EXPECT_EQ(row, "x" + pad(c.text, c.width)) << c.text << c.width;
+    }
+    std::string numbers;
+    appendNumberCell(numbers, -15, 6);
+    appendNumberCell(numbers, 1234567890123LL, 0);
+    EXPECT_EQ(numbers, "-15   1234567890123");
+}
