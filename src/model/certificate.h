@@ -4,6 +4,7 @@
 #include <string>
 
 #include "model/date.h"
+#include "model/record_pool.h"
 
 // The status word for a number of remaining days.
 const char* statusWord(int days);
@@ -23,6 +24,10 @@ class Certificate {
     Certificate(std::string certNo, std::string crewId, std::string name, std::string issuer,
                 const Date& issueDate, const Date& expiryDate);
     virtual ~Certificate() = default;
+
+    // Pooled: a register holds a million of them (the virtual destructor passes the kind's size).
+    static void* operator new(size_t size) { return poolAllocate(size); }
+    static void operator delete(void* cert, size_t size) { poolRelease(cert, size); }
 
     virtual int typeCode() const = 0;
     virtual std::string typeName() const = 0;

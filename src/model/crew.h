@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "model/date.h"
+#include "model/record_pool.h"
 
 class Certificate;
 
@@ -20,6 +21,8 @@ public:
     Crew(const std::string& id, const std::string& name, const std::string& gender,
          const Date& birthDate, const std::string& rank, const std::string& phone);
     ~Crew();
+    static void* operator new(size_t size) { return poolAllocate(size); }
+    static void operator delete(void* crew, size_t size) { poolRelease(crew, size); }
     Crew(const Crew&) = delete;
     Crew& operator=(const Crew&) = delete;
 
