@@ -79,13 +79,10 @@ void changePasswordUI(AuthManager& auth) {
 
 void userMenu(AuthManager& auth) {
     for (;;) {
-        clearScreen();
-        printTitle("用户管理（管理员）");
-        std::cout << "  1. 新增账号\n"
-                     "  2. 修改密码\n"
-                     "  0. 返回主菜单\n";
-        printLine(72, '-');
-        const int choice = readChoice();
+        const int choice = readMenu("用户管理（管理员）",
+                                    "  1. 新增账号\n"
+                                    "  2. 修改密码\n"
+                                    "  0. 返回主菜单\n");
         if (choice == 0) return;
         switch (choice) {
             case 1:

@@ -105,3 +105,11 @@ int readChoice() {
     const int choice = readInt("请选择：", -1);
     return inputEnded() ? 0 : choice;
 }
+
+int readMenu(const std::string& title, const char* choiceLines) {
+    clearScreen();
+    printTitle(title);
+    std::cout << choiceLines;
+    printLine(72, '-');
+    return readChoice();
+}

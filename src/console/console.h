@@ -23,3 +23,7 @@ bool inputEnded();
 // A menu's choice ("请选择：", −1 when not a number). Once input has ended it is 0, so every
 // menu returns and the program ends.
 int readChoice();
+
+// The form every menu below the main menu shares: the screen cleared, the title block, the
+// choice lines as given, a line of 72 hyphens; then the choice, as readChoice reads it.
+int readMenu(const std::string& title, const char* choiceLines);

@@ -8,15 +8,12 @@
 
 void exportMenu(const CrewManager& manager) {
     for (;;) {
-        clearScreen();
-        printTitle("报表导出");
-        std::cout << "  1. 导出船员台账\n"
-                     "  2. 导出证书清单\n"
-                     "  3. 导出到期预警名单\n"
-                     "  4. 导出统计汇总\n"
-                     "  0. 返回主菜单\n";
-        printLine(72, '-');
-        const int choice = readChoice();
+        const int choice = readMenu("报表导出",
+                                    "  1. 导出船员台账\n"
+                                    "  2. 导出证书清单\n"
+                                    "  3. 导出到期预警名单\n"
+                                    "  4. 导出统计汇总\n"
+                                    "  0. 返回主菜单\n");
         if (choice == 0) return;
         switch (choice) {
             case 1: exportCrewList(manager); break;

@@ -22,15 +22,12 @@ inline void touchSoon(const void* record) {
 
 void alertMenu(const CrewManager& manager) {
     for (;;) {
-        clearScreen();
-        printTitle("证书到期预警");
-        std::cout << "  1. 已过期证书\n"
-                     "  2. 30 天内到期（紧急）\n"
-                     "  3. 90 天内到期（含紧急）\n"
-                     "  4. 全部证书按剩余天数排序\n"
-                     "  0. 返回主菜单\n";
-        printLine(72, '-');
-        const int choice = readChoice();
+        const int choice = readMenu("证书到期预警",
+                                    "  1. 已过期证书\n"
+                                    "  2. 30 天内到期（紧急）\n"
+                                    "  3. 90 天内到期（含紧急）\n"
+                                    "  4. 全部证书按剩余天数排序\n"
+                                    "  0. 返回主菜单\n");
         switch (choice) {
             case 0:
                 return;

@@ -30,15 +30,12 @@ void printCertRow(const Certificate& cert) { writeCertRow(cert, Date::today().to
 
 void certMenu(CrewManager& manager) {
     for (;;) {
-        clearScreen();
-        printTitle("证书管理");
-        std::cout << "  1. 查看某船员的全部证书\n"
-                     "  2. 新增证书\n"
-                     "  3. 修改证书\n"
-                     "  4. 删除证书\n"
-                     "  0. 返回主菜单\n";
-        printLine(72, '-');
-        const int choice = readChoice();
+        const int choice = readMenu("证书管理",
+                                    "  1. 查看某船员的全部证书\n"
+                                    "  2. 新增证书\n"
+                                    "  3. 修改证书\n"
+                                    "  4. 删除证书\n"
+                                    "  0. 返回主菜单\n");
         if (choice == 0) return;
         switch (choice) {
             case 1:

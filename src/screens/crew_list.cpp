@@ -34,16 +34,13 @@ void printCrewHeader() {
 
 void crewMenu(CrewManager& manager) {
     for (;;) {
-        clearScreen();
-        printTitle("船员档案管理");
-        std::cout << "  1. 浏览全部船员\n"
-                     "  2. 按工号 / 姓名查找\n"
-                     "  3. 新增船员\n"
-                     "  4. 修改船员信息\n"
-                     "  5. 删除船员\n"
-                     "  0. 返回主菜单\n";
-        printLine(72, '-');
-        const int choice = readChoice();
+        const int choice = readMenu("船员档案管理",
+                                    "  1. 浏览全部船员\n"
+                                    "  2. 按工号 / 姓名查找\n"
+                                    "  3. 新增船员\n"
+                                    "  4. 修改船员信息\n"
+                                    "  5. 删除船员\n"
+                                    "  0. 返回主菜单\n");
         if (choice == 0) return;
         switch (choice) {
             case 1:

@@ -32,15 +32,12 @@ std::vector<RankStat> countByRank(const CrewManager& manager) {
 
 void statMenu(const CrewManager& manager) {
     for (;;) {
-        clearScreen();
-        printTitle("查询与统计");
-        std::cout << "  1. 系统总览\n"
-                     "  2. 按职务统计人数\n"
-                     "  3. 按证书类别统计\n"
-                     "  4. 查看某船员证书明细\n"
-                     "  0. 返回主菜单\n";
-        printLine(72, '-');
-        const int choice = readChoice();
+        const int choice = readMenu("查询与统计",
+                                    "  1. 系统总览\n"
+                                    "  2. 按职务统计人数\n"
+                                    "  3. 按证书类别统计\n"
+                                    "  4. 查看某船员证书明细\n"
+                                    "  0. 返回主菜单\n");
         switch (choice) {
             case 0:
                 return;
