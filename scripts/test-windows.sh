@@ -41,7 +41,23 @@ status=0
 "$out/wine-gbk" "$out/tests/unit_tests.exe" || status=1
 # Left out: the terminal tests drive a POSIX pseudo-terminal, which Wine does not present as a
 # Windows console, and the crash test kills a Linux helper that saves, not the .exe.
-BREVINOR_EXE="$out/brevinor.exe" BREVINOR_WRAPPER="$out/wine-gbk" BREVINOR_WINDOWS=1 \
-    "$project/$linux_build/tests/e2e_tests" --gtest_filter='-Terminal.*:CrashSafety.*' || status=1
+run_e2e() {
+    BREVINOR_EXE="$out/brevinor.exe" BREVINOR_WRAPPER="$out/wine-gbk" BREVINOR_WINDOWS=1 \
+        "$project/$linux_build/tests/e2e_tests" --gtest_filter="$1"
+}
+e2e_log="$out/e2e.log"
+if ! run_e2e '-Terminal.*:CrashSafety.*' 2>&1 | tee "$e2e_log"; then
+    # Now and then a start of the program under Wine fails by itself (seen once: exit status 1
+    # with nothing shown, in a test that passes on every other run). A failed test is run once
+    # more; one that fails again fails the whole run.
+    failed=$(sed -n 's/^\[  FAILED  \] \([A-Za-z0-9_]*\.[A-Za-z0-9_]*\)\( .*\)\{0,1\}$/\1/p' "$e2e_log" |
+             sort -u | paste -sd: -)
+    if [ -z "$failed" ]; then
+        status=1
+    else
+        echo "Running once more under Wine: $failed"
+        run_e2e "$failed" || status=1
+    fi
+fi
 wineserver -k || true
 exit $status
