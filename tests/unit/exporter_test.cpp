@@ -1,15 +1,13 @@
 #include "report/exporter.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
-#include <fstream>
-#include <sstream>
 
 #include "platform/clock.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -22,27 +20,6 @@ bool hasForm(const std::string& text, const std::string& pattern) {
     }
     return true;
 }
-
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    return buffer.str();
-}
-
-class TempDir {
-  public:
-    TempDir() {
-        char pattern[] = "/tmp/brevinor-unit-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        path = made ? made : "";
-    }
-    ~TempDir() {
-        const std::string command = "rm -rf '" + path + "'";
-        if (system(command.c_str()) != 0) return;
-    }
-    std::string path;
-};
 
 }  // namespace
 
@@ -104,30 +81,30 @@ TEST(Exporter, SaveLinesWritesEachLineWithCrLf) {
     TempDir dir;
     int n = 0;
     for (const Case& c : cases) {
-        const std::string path = dir.path + "/report" + std::to_string(n++) + ".txt";
-        EXPECT_TRUE(Exporter::saveLines(c.lines, path));
-        EXPECT_EQ(slurp(path), c.bytes);
+        const std::string name = "report" + std::to_string(n++) + ".txt";
+        EXPECT_TRUE(Exporter::saveLines(c.lines, dir.file(name)));
+        EXPECT_EQ(dir.read(name), c.bytes);
     }
 }
 
 TEST(Exporter, SaveLinesReplacesAFileOfTheSameName) {
     TempDir dir;
-    const std::string path = dir.path + "/统计汇总_20240305_070809.txt";
-    std::ofstream(path, std::ios::binary) << "an older and much longer report\r\nsecond line\r\n";
-    EXPECT_TRUE(Exporter::saveLines({"new"}, path));
-    EXPECT_EQ(slurp(path), "new\r\n");
+    const std::string name = "统计汇总_20240305_070809.txt";
+    dir.write(name, "an older and much longer report\r\nsecond line\r\n");
+    EXPECT_TRUE(Exporter::saveLines({"new"}, dir.file(name)));
+    EXPECT_EQ(dir.read(name), "new\r\n");
 }
 
 TEST(Exporter, SaveLinesFailsWhereNoFileCanBeMade) {
     TempDir dir;
-    const std::string taken = dir.path + "/taken.txt";
+    const std::string taken = dir.file("taken.txt");
     ASSERT_EQ(mkdir(taken.c_str(), 0755), 0);
     EXPECT_FALSE(Exporter::saveLines({"line"}, taken));
     struct stat st;
     ASSERT_EQ(stat(taken.c_str(), &st), 0);
     EXPECT_TRUE(S_ISDIR(st.st_mode));
 
-    const std::string missing = dir.path + "/no-such-dir/report.txt";
+    const std::string missing = dir.file("no-such-dir/report.txt");
     EXPECT_FALSE(Exporter::saveLines({"line"}, missing));
     EXPECT_NE(access(missing.c_str(), F_OK), 0);
 }

@@ -3,39 +3,19 @@
 // can byte for byte, and take time in proportion to its size.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdio>
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <time.h>
 
 #include "auth/auth_manager.h"
 #include "model/certificate.h"
 #include "model/crew_manager.h"
+#include "temp_dir.h"
 
 using namespace std::string_literals;
 
 namespace {
-
-std::string tempDir() {
-    char pattern[] = "/tmp/brevinor-hostile-XXXXXX";
-    const char* made = mkdtemp(pattern);
-    return made ? made : "";
-}
-
-void writeFile(const std::string& path, const std::string& content) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
-}
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 double seconds() {
     timespec t;
@@ -53,12 +33,12 @@ struct Loaded {
 };
 
 Loaded loadAndSave(const std::string& crew, const std::string& cert) {
-    const std::string dir = tempDir();
-    writeFile(dir + "/crew.txt", crew);
-    writeFile(dir + "/cert.txt", cert);
+    TempDir dir;
+    dir.write("crew.txt", crew);
+    dir.write("cert.txt", cert);
     Loaded result;
     {
-        CrewManager manager(dir + "/crew.txt", dir + "/cert.txt");
+        CrewManager manager(dir.file("crew.txt"), dir.file("cert.txt"));
         const double start = seconds();
         EXPECT_TRUE(manager.load());
         result.seconds = seconds() - start;
@@ -67,11 +47,8 @@ Loaded loadAndSave(const std::string& crew, const std::string& cert) {
         if (!manager.crews.empty()) result.firstCrewCerts = manager.crews[0]->certs.size();
         EXPECT_TRUE(manager.save());
     }
-    result.savedCrew = readFile(dir + "/crew.txt");
-    result.savedCert = readFile(dir + "/cert.txt");
-    std::remove((dir + "/crew.txt").c_str());
-    std::remove((dir + "/cert.txt").c_str());
-    rmdir(dir.c_str());
+    result.savedCrew = dir.read("crew.txt");
+    result.savedCert = dir.read("cert.txt");
     return result;
 }
 
