@@ -3,7 +3,6 @@
 #include "auth/auth_manager.h"
 #include "auth/user_menu.h"
 #include "console/console.h"
-#include "model/certificate.h"
 #include "model/crew_manager.h"
 #include "report/export_menu.h"
 #include "screens/alert_screen.h"
@@ -14,23 +13,13 @@
 void showMainMenu(const CrewManager& manager, const User& user) {
     clearScreen();
     const Date today = Date::today();
-    const int todayDays = today.toDays();
-    int certCount = 0;
-    int expired = 0;
-    int due = 0;
-    for (const Crew* crew : manager.crews) {
-        for (const Certificate* cert : crew->certs) {
-            const int days = cert->remainDays(todayDays);
-            ++certCount;
-            if (days < 0) ++expired;
-            else if (days <= 90) ++due;
-        }
-    }
+    const ExpiryCounts counts = countExpiry(manager, today.toDays());  // the date shown is the date counted
     printTitle("Brevinor  V1.0");
     std::cout << "  当前用户：" << user.account << "（" << roleWord(user.role) << "）"
               << "    今天：" << today.toString() << '\n';
-    std::cout << "  船员 " << manager.crews.size() << " 人 | 证书 " << certCount << " 本"
-              << " | 已过期 " << expired << " 本" << " | 90 天内到期 " << due << " 本" << '\n';
+    std::cout << "  船员 " << manager.crews.size() << " 人 | 证书 " << counts.certs << " 本"
+              << " | 已过期 " << counts.expired << " 本" << " | 90 天内到期 " << counts.due90
+              << " 本" << '\n';
     printLine(72, '-');
     std::cout << "  1. 船员档案管理\n"
                  "  2. 证书管理\n"

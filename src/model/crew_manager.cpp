@@ -115,8 +115,15 @@ Crew* findCrew(const CrewManager& manager, const std::string& id) {
     return nullptr;
 }
 
-int countCerts(const CrewManager& manager) {
-    int count = 0;
-    for (const Crew* crew : manager.crews) count += static_cast<int>(crew->certs.size());
-    return count;
+ExpiryCounts countExpiry(const CrewManager& manager, int todayDays) {
+    ExpiryCounts counts;
+    for (const Crew* crew : manager.crews) {
+        for (const Certificate* cert : crew->certs) {
+            const int days = cert->remainDays(todayDays);
+            ++counts.certs;
+            if (days < 0) ++counts.expired;
+            else if (days <= 90) ++counts.due90;
+        }
+    }
+    return counts;
 }

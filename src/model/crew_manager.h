@@ -29,5 +29,11 @@ public:
 // The first crew member with exactly this staff number, or null.
 Crew* findCrew(const CrewManager& manager, const std::string& id);
 
-// The number of certificates of all crew members.
-int countCerts(const CrewManager& manager);
+// The headline figures of the register against today's day count: all certificates, those expired
+// (remaining days below 0) and those due within 90 days (0 to 90, expired ones not among them).
+struct ExpiryCounts {
+    int certs = 0;
+    int expired = 0;
+    int due90 = 0;
+};
+ExpiryCounts countExpiry(const CrewManager& manager, int todayDays);

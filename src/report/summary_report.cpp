@@ -3,35 +3,23 @@
 #include <string>
 #include <vector>
 
-#include "model/certificate.h"
 #include "model/crew_manager.h"
 #include "report/exporter.h"
 #include "report/reports.h"
 
 void exportSummary(const CrewManager& manager) {
-    const int todayDays = Date::today().toDays();
-    int certCount = 0;
-    int expired = 0;
-    int due = 0;
+    const ExpiryCounts counts = countExpiry(manager, Date::today().toDays());
     // std::string compares its bytes as unsigned values, so the ranks come in GBK byte order.
     std::map<std::string, int> byRank;
-    for (const Crew* crew : manager.crews) {
-        ++byRank[crew->rank];
-        for (const Certificate* cert : crew->certs) {
-            const int days = cert->remainDays(todayDays);
-            ++certCount;
-            if (days < 0) ++expired;
-            else if (days <= 90) ++due;
-        }
-    }
+    for (const Crew* crew : manager.crews) ++byRank[crew->rank];
 
     std::vector<std::string> lines;
     lines.push_back("============ 证书管理统计汇总 ============");
     lines.push_back("导出时间：" + nowText());
     lines.push_back("船员总数：" + std::to_string(manager.crews.size()) + " 人");
-    lines.push_back("证书总数：" + std::to_string(certCount) + " 本");
-    lines.push_back("已过期证书：" + std::to_string(expired) + " 本");
-    lines.push_back("90 天内到期：" + std::to_string(due) + " 本");
+    lines.push_back("证书总数：" + std::to_string(counts.certs) + " 本");
+    lines.push_back("已过期证书：" + std::to_string(counts.expired) + " 本");
+    lines.push_back("90 天内到期：" + std::to_string(counts.due90) + " 本");
     lines.push_back("");
     lines.push_back("---- 按职务统计 ----");
     for (const auto& [rank, count] : byRank) {
