@@ -31,6 +31,21 @@ void showMainMenu(const CrewManager& manager, const User& user) {
     printLine(72, '-');
 }
 
+// Lines of the data files that make no record are named once at start-up: the next save moves
+// them out of the data file.
+bool noticeRejectedLines(const CrewManager& manager) {
+    bool any = false;
+    const auto notice = [&](const std::string& file, size_t lines) {
+        if (lines == 0) return;
+        std::cout << "  注意：" << file << " 中有 " << lines << " 行无法读取，保存时将移至 "
+                  << rejectedFileOf(file) << "。\n";
+        any = true;
+    };
+    notice(manager.crewFile, manager.crewRejected.size());
+    notice(manager.certFile, manager.certRejected.size());
+    return any;
+}
+
 int main() {
     std::ios::sync_with_stdio(false);
     clearScreen();
@@ -50,11 +65,17 @@ int main() {
 
     CrewManager manager("crew.txt", "cert.txt");
     if (!manager.load()) {
-        std::cout << "无法打开船员档案 " << "crew.txt" << "，程序退出。\n";
+        if (manager.unreadableFile == manager.certFile) {
+            std::cout << "无法读取证书文件 " << manager.certFile << "，程序退出。\n";
+        } else {
+            std::cout << "无法打开船员档案 " << manager.crewFile << "，程序退出。\n";
+        }
         return 1;
     }
+    if (noticeRejectedLines(manager)) waitEnter();
 
     for (;;) {
+        manager.refresh();  // another run may have saved since the menu was last shown
         showMainMenu(manager, user);
         const int choice = readChoice();
         if (choice == 0) break;

@@ -6,16 +6,52 @@
 #include "console/console.h"
 #include "model/fields.h"
 #include "model/line_reader.h"
-#include "platform/files.h"
+
+namespace {
+
+constexpr int kLockWaitMilliseconds = 5000;
+
+// The first account of that name, byte for byte.
+User* findUser(std::vector<User>& users, const std::string& account) {
+    for (User& user : users) {
+        if (user.account == account) return &user;
+    }
+    return nullptr;
+}
+
+}  // namespace
 
 const char* roleWord(int role) { return role == 1 ? "管理员" : "操作员"; }
 
 AuthManager::AuthManager(const std::string& userFile) : userFile(userFile) {}
 
+std::string AuthManager::lockPath() const {
+    const std::string folder = directoryOf(userFile);
+    return folder == "." ? "brevinor.lock" : folder + "/brevinor.lock";
+}
+
 bool AuthManager::load() {
     bool upgraded = false;
+    {
+        FileLock shared;
+        shared.lock(lockPath(), false, kLockWaitMilliseconds);
+        if (!loadLocked(upgraded)) return false;
+    }
+    if (!upgraded) return true;
+    // A clear password must not stay on disk.
+    FileLock exclusive;
+    if (!exclusive.lock(lockPath(), true, kLockWaitMilliseconds)) return true;
+    if (stampOf(userFile) != seen_ && !loadLocked(upgraded)) return true;
+    saveLocked();
+    return true;
+}
+
+bool AuthManager::loadLocked(bool& upgraded) {
+    const FileStamp stamp = stampOf(userFile);
+    std::vector<User> fresh;
     std::vector<std::string_view> words;
-    const bool read = forEachLine(userFile, [&](std::string_view line) {
+    upgraded = false;
+    const OpenResult read = forEachLine(userFile, [&](std::string_view line) {
         splitWords(line, words);
         if (words.size() < 3) return;
         User user;
@@ -23,15 +59,23 @@ bool AuthManager::load() {
         user.password = std::string(words[1]);
         if (!strToInt(std::string(words[2]), user.role)) user.role = 2;
         if (!isPasswordToken(user.password)) {
-            // A clear password must not stay on disk.
             user.password = hashPassword(user.password);
             upgraded = true;
         }
-        users.push_back(user);
+        fresh.push_back(user);
     });
-    if (!read) return false;
-    if (upgraded) save();
+    if (read != OpenResult::ok) return false;
+    users = std::move(fresh);
+    seen_ = stamp;
     return true;
+}
+
+void AuthManager::refresh() {
+    if (stampOf(userFile) == seen_) return;
+    bool upgraded = false;
+    FileLock shared;
+    shared.lock(lockPath(), false, kLockWaitMilliseconds);
+    loadLocked(upgraded);
 }
 
 User* AuthManager::login() {
@@ -54,10 +98,36 @@ User* AuthManager::login() {
     }
 }
 
-bool AuthManager::save() const {
+bool AuthManager::save() {
+    FileLock lock;
+    return lock.lock(lockPath(), true, kLockWaitMilliseconds) && saveLocked();
+}
+
+bool AuthManager::saveLocked() {
     std::string text;
     for (const User& user : users) {
         text += user.account + "\t" + user.password + "\t" + std::to_string(user.role) + kLineEnd;
     }
-    return replaceFiles({{userFile, text}});
+    // The account file holds password tokens: it is its owner's alone.
+    if (!replaceFiles({{userFile, text}}, true)) return false;
+    seen_ = stampOf(userFile);
+    return true;
+}
+
+Outcome AuthManager::apply(const AccountChange& change) {
+    FileLock lock;
+    const bool locked = lock.lock(lockPath(), true, kLockWaitMilliseconds);
+    bool upgraded = false;
+    // Another run's save comes first: the change is checked against the file it made.
+    if (locked && stampOf(userFile) != seen_ && !loadLocked(upgraded)) return Outcome::saveFailed;
+    User* user = findUser(users, change.account);
+    if (change.kind == AccountChange::addAccount) {
+        if (user != nullptr) return Outcome::keyTaken;
+        users.push_back(User{change.account, change.token, change.role});
+    } else {
+        if (user == nullptr) return Outcome::notFound;
+        user->password = change.token;
+    }
+    // A change that could not be saved stays in memory; the next save writes it.
+    return locked && saveLocked() ? Outcome::saved : Outcome::saveFailed;
 }

@@ -3,6 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "model/change.h"
+#include "platform/files.h"
+
 struct User {
     std::string account;
     std::string password;  // a password token
@@ -11,6 +14,15 @@ struct User {
 
 // "管理员" for role 1, "操作员" for every other role.
 const char* roleWord(int role);
+
+// What the account screen asks of the account file, by account name.
+struct AccountChange {
+    enum Kind { addAccount, setPassword };
+    Kind kind = addAccount;
+    std::string account;
+    std::string token;  // the new password's token
+    int role = 2;       // for a new account
+};
 
 class AuthManager {
 public:
@@ -25,5 +37,17 @@ public:
     // The login dialogue: three attempts; the matching account or null.
     User* login();
     // Replaces the account file whole; on failure it keeps its old content.
-    bool save() const;
+    bool save();
+    // Reads the file again when another run has saved it since this run last read or wrote it.
+    void refresh();
+    // Applies a change to the current account file and saves it, while no other run can save:
+    // saved, saveFailed, keyTaken (the account exists) or notFound.
+    Outcome apply(const AccountChange& change);
+
+private:
+    std::string lockPath() const;
+    bool loadLocked(bool& upgraded);
+    bool saveLocked();
+
+    FileStamp seen_;
 };

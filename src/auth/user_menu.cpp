@@ -17,14 +17,6 @@ bool isAccountName(const std::string& account) {
     return true;
 }
 
-// The first account of that name, byte for byte.
-User* findUser(AuthManager& auth, const std::string& account) {
-    for (User& user : auth.users) {
-        if (user.account == account) return &user;
-    }
-    return nullptr;
-}
-
 void printSaveFailed() { std::cout << "  保存失败，请检查文件是否被占用。\n"; }
 
 void addUserUI(AuthManager& auth) {
@@ -35,30 +27,36 @@ void addUserUI(AuthManager& auth) {
         std::cout << "  账号不能为空，也不能包含空白字符。\n";
         return;
     }
-    if (findUser(auth, account) != nullptr) {
-        std::cout << "  账号已存在。\n";
-        return;
+    for (const User& user : auth.users) {
+        if (user.account == account) {
+            std::cout << "  账号已存在。\n";
+            return;
+        }
     }
-    User user;
-    user.account = account;
-    user.password = hashPassword(password);
-    user.role = role;
+    const std::string token = hashPassword(password);
     // Without a token the account could never log in: keep nothing rather than a dead entry.
-    if (user.password.empty()) {
+    if (token.empty()) {
         printSaveFailed();
         return;
     }
-    auth.users.push_back(user);
-    if (!auth.save()) {
-        printSaveFailed();
-        return;
+    switch (auth.apply({AccountChange::addAccount, account, token, role})) {
+        case Outcome::saved:
+            std::cout << "  账号创建成功，已写入 " << auth.userFile << "。\n";
+            break;
+        case Outcome::keyTaken:
+            std::cout << "  账号已存在。\n";
+            break;
+        default:
+            printSaveFailed();
+            break;
     }
-    std::cout << "  账号创建成功，已写入 " << auth.userFile << "。\n";
 }
 
 void changePasswordUI(AuthManager& auth) {
-    User* user = findUser(auth, readLine("账号："));
-    if (user == nullptr) {
+    const std::string account = readLine("账号：");
+    bool known = false;
+    for (const User& user : auth.users) known = known || user.account == account;
+    if (!known) {
         std::cout << "  账号不存在。\n";
         return;
     }
@@ -67,12 +65,17 @@ void changePasswordUI(AuthManager& auth) {
         printSaveFailed();
         return;
     }
-    user->password = token;
-    if (!auth.save()) {
-        printSaveFailed();
-        return;
+    switch (auth.apply({AccountChange::setPassword, account, token, 2})) {
+        case Outcome::saved:
+            std::cout << "  密码已修改，已写入 " << auth.userFile << "。\n";
+            break;
+        case Outcome::notFound:
+            std::cout << "  账号不存在。\n";
+            break;
+        default:
+            printSaveFailed();
+            break;
     }
-    std::cout << "  密码已修改，已写入 " << auth.userFile << "。\n";
 }
 
 }  // namespace
@@ -84,6 +87,7 @@ void userMenu(AuthManager& auth) {
                                     "  2. 修改密码\n"
                                     "  0. 返回主菜单\n");
         if (choice == 0) return;
+        auth.refresh();
         switch (choice) {
             case 1:
                 addUserUI(auth);

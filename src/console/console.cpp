@@ -94,9 +94,14 @@ std::string readPassword(const std::string& prompt) {
     return password;
 }
 
+std::optional<std::string> readEdit(const std::string& label, const std::string& current) {
+    std::string answer = readLine(label + "[" + current + "]: ");
+    if (answer.empty()) return std::nullopt;
+    return answer;
+}
+
 std::string readKeep(const std::string& label, const std::string& current) {
-    const std::string answer = readLine(label + "[" + current + "]: ");
-    return answer.empty() ? current : answer;
+    return readEdit(label, current).value_or(current);
 }
 
 bool inputEnded() { return ended; }

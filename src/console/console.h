@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "console/text.h"
@@ -16,6 +17,8 @@ bool readYesNo(const std::string& prompt);
 int readInt(const std::string& prompt, int defaultValue);
 std::string readPassword(const std::string& prompt);
 std::string readKeep(const std::string& label, const std::string& current);
+// The same question for an edit: what was typed, or nothing when Enter alone keeps the value.
+std::optional<std::string> readEdit(const std::string& label, const std::string& current);
 
 // True once a read has found standard input at its end; every later read returns at once.
 bool inputEnded();

@@ -1,37 +1,95 @@
 #include "model/crew_manager.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 
-#include "console/text.h"
 #include "model/certificate.h"
 #include "model/fields.h"
 #include "model/line_reader.h"
-#include "platform/files.h"
+#include "model/records.h"
+#include "platform/clock.h"
 
 namespace {
 
-Date dateOrDefault(std::string_view text) {
-    Date date;
-    Date::parse(text, date);
-    return date;
+// Long enough for another run's save of a million certificates.
+constexpr int kLockWaitMilliseconds = 5000;
+
+std::string besideFile(const std::string& file, const char* name) {
+    const std::string folder = directoryOf(file);
+    return folder == "." ? name : folder + "/" + name;
 }
 
-std::string_view field(const std::vector<std::string_view>& fields, size_t index) {
-    return index < fields.size() ? fields[index] : std::string_view();
+bool isBlankLine(std::string_view line) {
+    return line.find_first_not_of(" \t\r") == std::string_view::npos;
 }
 
-void appendLine(StagedWriter& out, std::initializer_list<std::string_view> values) {
-    bool first = true;
-    for (std::string_view value : values) {
-        if (!first) out.append("\t", 1);
-        out.append(value.data(), value.size());
-        first = false;
+std::string withoutCr(std::string_view line) {
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    return std::string(line);
+}
+
+// The lines a save drops, appended as they were under a line with the time of the save.
+bool keepRejected(const std::string& dataFile, const std::vector<std::string>& lines) {
+    if (lines.empty()) return true;
+    const LocalTime t = localNow();
+    char heading[64];
+    std::snprintf(heading, sizeof heading, "# %04d-%02d-%02d %02d:%02d:%02d", t.year, t.month,
+                  t.day, t.hour, t.minute, t.second);
+    std::string text = heading;
+    text += kLineEnd;
+    for (const std::string& line : lines) {
+        text += line;
+        text += kLineEnd;
     }
-    out.append(kLineEnd, std::char_traits<char>::length(kLineEnd));
+    return appendToFile(rejectedFileOf(dataFile), text);
+}
+
+bool writeLines(StagedFile& file, const std::vector<Crew*>& crews, bool certs) {
+    StagedWriter writer(file);
+    const size_t lineEnd = std::strlen(kLineEnd);
+    for (const Crew* crew : crews) {
+        if (!certs) {
+            writer.append(crewLineOf(*crew));
+            writer.append(kLineEnd, lineEnd);
+            continue;
+        }
+        for (const Certificate* cert : crew->certs) {
+            writer.append(certLineOf(*cert));
+            writer.append(kLineEnd, lineEnd);
+        }
+    }
+    return writer.flush() && file.finish();
+}
+
+// The fields of a record's line with those typed put in.
+std::vector<std::string> merged(const std::string& line,
+                                const std::vector<std::optional<std::string>>& typed) {
+    std::vector<std::string_view> current;
+    splitFields(line, current);
+    std::vector<std::string> fields(current.begin(), current.end());
+    for (size_t i = 0; i < typed.size() && i < fields.size(); ++i) {
+        if (typed[i]) fields[i] = *typed[i];
+    }
+    return fields;
+}
+
+std::vector<std::string> given(const std::vector<std::optional<std::string>>& typed) {
+    std::vector<std::string> fields;
+    for (const auto& value : typed) fields.push_back(value.value_or(std::string()));
+    return fields;
+}
+
+std::vector<std::string_view> views(const std::vector<std::string>& fields) {
+    return std::vector<std::string_view>(fields.begin(), fields.end());
 }
 
 }  // namespace
+
+std::string rejectedFileOf(const std::string& dataFile) { return dataFile + ".rejected"; }
 
 CrewManager::CrewManager(const std::string& crewFile, const std::string& certFile)
     : crewFile(crewFile), certFile(certFile) {}
@@ -41,71 +99,274 @@ CrewManager::~CrewManager() {
     crews.clear();
 }
 
+std::string CrewManager::lockPath() const { return besideFile(crewFile, "brevinor.lock"); }
+
+std::string CrewManager::commitPath() const { return besideFile(crewFile, "brevinor.commit"); }
+
 bool CrewManager::load() {
+    if (stampOf(commitPath()).exists) {
+        FileLock exclusive;
+        if (exclusive.lock(lockPath(), true, kLockWaitMilliseconds)) finishInterruptedSave();
+    }
+    // Readers share the lock, so no save replaces one file while the other is read. Where no
+    // lock can be had (a folder no one may write), no one can save either.
+    FileLock shared;
+    shared.lock(lockPath(), false, kLockWaitMilliseconds);
+    return loadLocked();
+}
+
+bool CrewManager::loadLocked() {
+    const FileStamp crewStamp = stampOf(crewFile);
+    const FileStamp certStamp = stampOf(certFile);
+    std::vector<Crew*> fresh;
+    std::vector<std::string> crewSkipped;
+    std::vector<std::string> certSkipped;
+    const auto refuse = [&](const std::string& file) {
+        for (Crew* crew : fresh) delete crew;
+        unreadableFile = file;
+        return false;
+    };
+
     std::vector<std::string_view> fields;
-    const bool crewRead = forEachLine(crewFile, [&](std::string_view line) {
+    const OpenResult crewRead = forEachLine(crewFile, [&](std::string_view line) {
         splitFields(line, fields);
-        if (fields.size() < 6 || fields[0].empty()) return;
-        Crew* crew =
-            new Crew(std::string(fields[0]), std::string(fields[1]), std::string(fields[2]),
-                     dateOrDefault(fields[3]), std::string(fields[4]), std::string(fields[5]));
-        crews.push_back(crew);
+        if (Crew* crew = crewFromFields(fields)) {
+            fresh.push_back(crew);
+        } else if (!isBlankLine(line)) {
+            crewSkipped.push_back(withoutCr(line));
+        }
     });
-    if (!crewRead) return false;
+    if (crewRead != OpenResult::ok) return refuse(crewFile);
 
     // Certificates attach to the first crew member with their staff number. The index is built
     // once the count is known, so it never grows while it is filled.
     std::unordered_map<std::string_view, Crew*> byId;
-    byId.reserve(crews.size());
-    for (Crew* crew : crews) byId.emplace(crew->id, crew);
+    byId.reserve(fresh.size());
+    for (Crew* crew : fresh) byId.emplace(crew->id, crew);
 
     // A crew member's certificates usually follow one another, so the last owner is tried first.
     std::string_view lastId;
     Crew* lastOwner = nullptr;
-    forEachLine(certFile, [&](std::string_view line) {
+    const OpenResult certRead = forEachLine(certFile, [&](std::string_view line) {
         splitFields(line, fields);
-        if (fields.size() < 7 || fields[0].empty()) return;
-        int type = 0;
-        strToInt(std::string(fields[2]), type);
-        if (lastOwner == nullptr || fields[1] != lastId) {
-            const auto owner = byId.find(fields[1]);
-            if (owner == byId.end()) return;
-            lastOwner = owner->second;
-            lastId = owner->first;
+        Crew* owner = nullptr;
+        if (fields.size() >= 7 && !fields[0].empty()) {
+            if (lastOwner != nullptr && fields[1] == lastId) {
+                owner = lastOwner;
+            } else if (const auto found = byId.find(fields[1]); found != byId.end()) {
+                owner = lastOwner = found->second;
+                lastId = found->first;
+            }
         }
-        Certificate* cert = createCertificate(
-            type, std::string(fields[0]), std::string(fields[1]), std::string(fields[3]),
-            std::string(fields[6]), dateOrDefault(fields[4]), dateOrDefault(fields[5]),
-            std::string(field(fields, 7)), std::string(field(fields, 8)));
-        if (cert != nullptr) lastOwner->certs.push_back(cert);
+        Certificate* cert = owner != nullptr ? certFromFields(fields) : nullptr;
+        if (cert != nullptr) {
+            owner->certs.push_back(cert);
+        } else if (!isBlankLine(line)) {
+            certSkipped.push_back(withoutCr(line));
+        }
     });
+    if (certRead != OpenResult::ok && certRead != OpenResult::missing) return refuse(certFile);
+
+    for (Crew* crew : crews) delete crew;
+    crews = std::move(fresh);
+    crewRejected = std::move(crewSkipped);
+    certRejected = std::move(certSkipped);
+    crewSeen_ = crewStamp;
+    certSeen_ = certStamp;
+    unreadableFile.clear();
     return true;
 }
 
-bool CrewManager::save() const {
-    // Both files are complete on disk before either replaces its old self.
-    StagedFile crewOut;
-    if (!crewOut.open(crewFile)) return false;
-    StagedWriter crewWriter(crewOut);
-    for (const Crew* crew : crews) {
-        appendLine(crewWriter, {crew->id, crew->name, crew->gender, crew->birthDate.toString(),
-                                crew->rank, crew->phone});
-    }
-    if (!crewWriter.flush() || !crewOut.finish()) return false;
+bool CrewManager::changedOnDisk() const {
+    return stampOf(crewFile) != crewSeen_ || stampOf(certFile) != certSeen_;
+}
 
-    StagedFile certOut;
-    if (!certOut.open(certFile)) return false;
-    StagedWriter certWriter(certOut);
-    for (const Crew* crew : crews) {
-        for (const Certificate* cert : crew->certs) {
-            appendLine(certWriter,
-                       {cert->certNo, cert->crewId, std::to_string(cert->typeCode()), cert->name,
-                        cert->issueDate.toString(), cert->expiryDate.toString(), cert->issuer,
-                        cert->extra1(), cert->extra2()});
+void CrewManager::refresh() {
+    if (changedOnDisk() || stampOf(commitPath()).exists) load();
+}
+
+// A save names its two finished files in the commit record before it renames either; a run
+// that finds the record puts whatever is still waiting in place, so both files always come
+// from the same save. Called with the lock held exclusively.
+void CrewManager::finishInterruptedSave() const {
+    const std::string record = commitPath();
+    std::vector<std::pair<std::string, std::string>> moves;
+    const OpenResult read = forEachLine(record, [&](std::string_view line) {
+        if (isBlankLine(line)) return;
+        const std::string entry = withoutCr(line);
+        const size_t tab = entry.find('\t');
+        moves.emplace_back(entry.substr(0, tab),
+                           tab == std::string::npos ? std::string() : entry.substr(tab + 1));
+    });
+    if (read == OpenResult::missing) return;
+    // Only this register's own temporary files are ever put in place.
+    const std::string crewTarget = resolveLink(crewFile);
+    const std::string certTarget = resolveLink(certFile);
+    bool valid = read == OpenResult::ok && moves.size() == 2;
+    for (const auto& [temp, target] : moves) {
+        if ((target != crewTarget && target != certTarget) || !isTempOf(temp, target)) {
+            valid = false;
         }
     }
-    if (!certWriter.flush() || !certOut.finish()) return false;
-    return crewOut.commit() && certOut.commit();
+    if (valid) {
+        for (const auto& [temp, target] : moves) {
+            if (isPlainFile(temp) && !renameFile(temp, target)) return;  // tried again later
+        }
+    }
+    removeFile(record);
+}
+
+bool CrewManager::save() {
+    FileLock lock;
+    if (!lock.lock(lockPath(), true, kLockWaitMilliseconds)) return false;
+    finishInterruptedSave();
+    return saveLocked();
+}
+
+bool CrewManager::saveLocked() {
+    removeLeftoverTemps(crewFile);
+    removeLeftoverTemps(certFile);
+    removeLeftoverTemps(commitPath());
+
+    // Both files are complete on disk before either replaces its old self.
+    StagedFile crewOut;
+    if (!crewOut.open(crewFile) || !writeLines(crewOut, crews, false)) return false;
+    StagedFile certOut;
+    if (!certOut.open(certFile) || !writeLines(certOut, crews, true)) return false;
+    // Lines no record was made of leave the data files only once they are kept elsewhere.
+    if (!keepRejected(crewFile, crewRejected) || !keepRejected(certFile, certRejected)) {
+        return false;
+    }
+
+    const std::string recordText = crewOut.tempPath() + "\t" + crewOut.targetPath() + kLineEnd +
+                                   certOut.tempPath() + "\t" + certOut.targetPath() + kLineEnd;
+    StagedFile record;
+    if (!record.open(commitPath(), false, false) ||
+        !record.write(recordText.data(), recordText.size()) || !record.finish() ||
+        !record.commit()) {
+        return false;
+    }
+    if (!crewOut.commit()) {
+        removeFile(commitPath());
+        return false;
+    }
+    const bool certDone = certOut.commit();
+    removeFile(commitPath());
+    if (!certDone) return false;
+
+    crewRejected.clear();
+    certRejected.clear();
+    crewSeen_ = stampOf(crewFile);
+    certSeen_ = stampOf(certFile);
+    return true;
+}
+
+ChangeResult CrewManager::apply(const Change& change) {
+    FileLock lock;
+    const bool locked = lock.lock(lockPath(), true, kLockWaitMilliseconds);
+    if (locked) {
+        finishInterruptedSave();
+        // Another run's save comes first: the change is checked against the register it made.
+        if (changedOnDisk() && !loadLocked()) {
+            ChangeResult failed;
+            failed.outcome = Outcome::saveFailed;
+            return failed;
+        }
+    }
+    ChangeResult result = applyInMemory(change);
+    if (result.outcome != Outcome::saved) return result;
+    // A change that could not be saved stays in memory; the next save writes it.
+    if (!locked || !saveLocked()) result.outcome = Outcome::saveFailed;
+    return result;
+}
+
+ChangeResult CrewManager::applyInMemory(const Change& change) {
+    ChangeResult result;
+    const auto refuse = [&](Outcome outcome) {
+        result.outcome = outcome;
+        return result;
+    };
+    const auto note = [&](Change::Kind kind, const std::string& key, std::string before,
+                          std::string after) {
+        result.records.push_back({kind, key, std::move(before), std::move(after)});
+    };
+    CertPlace place;
+    switch (change.kind) {
+        case Change::addCrew: {
+            if (findCrew(*this, change.key) != nullptr) return refuse(Outcome::keyTaken);
+            Crew* crew = crewFromFields(views(given(change.fields)));
+            if (crew == nullptr) return refuse(Outcome::invalid);
+            crews.push_back(crew);
+            note(change.kind, change.key, "", crewLineOf(*crew));
+            break;
+        }
+        case Change::editCrew: {
+            Crew* crew = findCrew(*this, change.key);
+            if (crew == nullptr) return refuse(Outcome::notFound);
+            const std::string before = crewLineOf(*crew);
+            Crew* edited = crewFromFields(views(merged(before, change.fields)));
+            if (edited == nullptr) return refuse(Outcome::invalid);
+            crew->name = edited->name;
+            crew->gender = edited->gender;
+            crew->birthDate = edited->birthDate;
+            crew->rank = edited->rank;
+            crew->phone = edited->phone;
+            delete edited;
+            note(change.kind, change.key, before, crewLineOf(*crew));
+            break;
+        }
+        case Change::deleteCrew: {
+            Crew* crew = findCrew(*this, change.key);
+            if (crew == nullptr) return refuse(Outcome::notFound);
+            note(change.kind, change.key, crewLineOf(*crew), "");
+            for (const Certificate* cert : crew->certs) {
+                note(Change::deleteCert, cert->certNo, certLineOf(*cert), "");
+            }
+            crews.erase(std::find(crews.begin(), crews.end(), crew));
+            delete crew;
+            break;
+        }
+        case Change::addCert: {
+            const std::vector<std::string> fields = given(change.fields);
+            Crew* owner = fields.size() > 1 ? findCrew(*this, fields[1]) : nullptr;
+            if (owner == nullptr) return refuse(Outcome::ownerNotFound);
+            if (findCert(*this, change.key, place)) return refuse(Outcome::keyTaken);
+            Certificate* cert = certFromFields(views(fields));
+            if (cert == nullptr) return refuse(Outcome::invalid);
+            if (!cert->validate(result.reason)) {
+                delete cert;
+                return refuse(Outcome::invalid);
+            }
+            owner->certs.push_back(cert);
+            note(change.kind, change.key, "", certLineOf(*cert));
+            break;
+        }
+        case Change::editCert: {
+            if (!findCert(*this, change.key, place)) return refuse(Outcome::notFound);
+            Certificate*& slot = place.owner->certs[place.index];
+            const std::string before = certLineOf(*slot);
+            // The new values are checked on a copy, so a refusal leaves the certificate as it is.
+            Certificate* edited = certFromFields(views(merged(before, change.fields)));
+            if (edited == nullptr) return refuse(Outcome::invalid);
+            if (!edited->validate(result.reason)) {
+                delete edited;
+                return refuse(Outcome::invalid);
+            }
+            delete slot;
+            slot = edited;
+            note(change.kind, change.key, before, certLineOf(*edited));
+            break;
+        }
+        case Change::deleteCert: {
+            if (!findCert(*this, change.key, place)) return refuse(Outcome::notFound);
+            std::vector<Certificate*>& certs = place.owner->certs;
+            note(change.kind, change.key, certLineOf(*certs[place.index]), "");
+            delete certs[place.index];
+            certs.erase(certs.begin() + static_cast<std::ptrdiff_t>(place.index));
+            break;
+        }
+    }
+    return result;
 }
 
 Crew* findCrew(const CrewManager& manager, const std::string& id) {
@@ -113,6 +374,19 @@ Crew* findCrew(const CrewManager& manager, const std::string& id) {
         if (crew->id == id) return crew;
     }
     return nullptr;
+}
+
+bool findCert(const CrewManager& manager, const std::string& certNo, CertPlace& place) {
+    for (Crew* crew : manager.crews) {
+        for (size_t i = 0; i < crew->certs.size(); ++i) {
+            if (crew->certs[i]->certNo == certNo) {
+                place.owner = crew;
+                place.index = i;
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
 ExpiryCounts countExpiry(const CrewManager& manager, int todayDays) {

@@ -4,30 +4,66 @@
 #include <vector>
 
 #include "model/alert.h"
+#include "model/change.h"
 #include "model/crew.h"
+#include "platform/files.h"
 
 class CrewManager {
 public:
     std::vector<Crew*> crews;  // owned
     std::string crewFile;
     std::string certFile;
+    // Lines of the data files that make no record: kept as they were until a save moves them
+    // to the side files (crew.txt.rejected, cert.txt.rejected).
+    std::vector<std::string> crewRejected;
+    std::vector<std::string> certRejected;
+    // After a failed load: the file that could not be read.
+    std::string unreadableFile;
 
     CrewManager(const std::string& crewFile, const std::string& certFile);
     ~CrewManager();
     CrewManager(const CrewManager&) = delete;
     CrewManager& operator=(const CrewManager&) = delete;
 
-    // Appends what the two files hold; false only when the crew file cannot be read.
+    // Replaces the register by what the two files hold. False when the crew file, or a
+    // certificate file that exists, cannot be read; the register is then left as it was.
     bool load();
-    // Replaces both files whole; on failure both keep their old content.
-    bool save() const;
+    // Replaces both files whole, together; on failure both keep their old content.
+    bool save();
+    // Reads the files again when another run has saved since this run last read or wrote them.
+    void refresh();
+    // Applies a change to the current register and saves it, all while no other run can save.
+    ChangeResult apply(const Change& change);
 
     // The certificates with minDays <= remaining days <= maxDays, the most overdue first.
     std::vector<AlertItem> collectAlerts(int maxDays, int minDays) const;
+
+private:
+    std::string lockPath() const;
+    std::string commitPath() const;
+    bool loadLocked();
+    bool saveLocked();
+    bool changedOnDisk() const;
+    void finishInterruptedSave() const;
+    ChangeResult applyInMemory(const Change& change);
+
+    mutable FileStamp crewSeen_;
+    mutable FileStamp certSeen_;
 };
+
+// Side files of the lines a save drops.
+std::string rejectedFileOf(const std::string& dataFile);
 
 // The first crew member with exactly this staff number, or null.
 Crew* findCrew(const CrewManager& manager, const std::string& id);
+
+// Where a certificate sits: its owner and its position in the owner's list.
+struct CertPlace {
+    Crew* owner = nullptr;
+    size_t index = 0;
+};
+// The first certificate with exactly this number, crew member by crew member in list order.
+bool findCert(const CrewManager& manager, const std::string& certNo, CertPlace& place);
 
 // The headline figures of the register against today's day count: all certificates, those expired
 // (remaining days below 0) and those due within 90 days (0 to 90, expired ones not among them).

@@ -2,16 +2,19 @@
 
 #include <vector>
 
-bool forEachLine(const std::string& path, const std::function<void(std::string_view)>& onLine) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) return false;
+OpenResult forEachLine(const std::string& path,
+                       const std::function<void(std::string_view)>& onLine) {
+    InputFile file;
+    const OpenResult opened = file.open(path);
+    if (opened != OpenResult::ok) return opened;
     constexpr size_t kBlock = 1 << 20;
     std::vector<char> buffer(kBlock);
     std::string carry;  // the start of a line that runs past the end of a block
     for (;;) {
-        const size_t got = std::fread(buffer.data(), 1, kBlock, file);
+        const long long got = file.read(buffer.data(), kBlock);
+        if (got < 0) return OpenResult::unreadable;
         if (got == 0) break;
-        std::string_view block(buffer.data(), got);
+        std::string_view block(buffer.data(), static_cast<size_t>(got));
         size_t start = 0;
         for (;;) {
             const size_t lf = block.find('\n', start);
@@ -27,9 +30,6 @@ bool forEachLine(const std::string& path, const std::function<void(std::string_v
         }
         carry.append(block.substr(start));
     }
-    const bool readError = std::ferror(file) != 0;
-    std::fclose(file);
-    if (readError) return false;
     if (!carry.empty()) onLine(carry);
-    return true;
+    return OpenResult::ok;
 }

@@ -6,7 +6,7 @@
 #include "model/crew_manager.h"
 #include "report/reports.h"
 
-void exportMenu(const CrewManager& manager) {
+void exportMenu(CrewManager& manager) {
     for (;;) {
         const int choice = readMenu("报表导出",
                                     "  1. 导出船员台账\n"
@@ -15,6 +15,7 @@ void exportMenu(const CrewManager& manager) {
                                     "  4. 导出统计汇总\n"
                                     "  0. 返回主菜单\n");
         if (choice == 0) return;
+        manager.refresh();  // another run may have saved since the menu was shown
         switch (choice) {
             case 1: exportCrewList(manager); break;
             case 2: exportCertList(manager); break;

@@ -2,4 +2,4 @@
 
 class CrewManager;
 
-void exportMenu(const CrewManager& manager);
+void exportMenu(CrewManager& manager);

@@ -51,4 +51,4 @@ void ReportFile::line(std::initializer_list<std::string_view> fields) {
     writer_.append("\r\n", 2);
 }
 
-bool ReportFile::close() { return opened_ && writer_.flush() && file_.finish() && file_.commit(); }
+bool ReportFile::close() { return opened_ && writer_.flush() && file_.finish() && file_.commitNew(); }

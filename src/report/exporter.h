@@ -21,14 +21,15 @@ class Exporter {
 public:
     // prefix_YYYYMMDD_HHMMSS.txt in the working directory.
     static std::string fileName(const std::string& prefix);
-    // Writes each line followed by CR LF, replacing a file of the same name. False when the
+    // Writes each line followed by CR LF under a name that must be free. False when the
     // file could not be written completely; nothing of it is then left behind.
     static bool saveLines(const std::vector<std::string>& lines, const std::string& name);
 };
 
 // A report written line by line through a buffer, for the reports of one line per certificate:
 // a million lines need no list of lines in memory. Like saveLines, it ends every line in CR LF,
-// replaces a file of the same name and leaves nothing behind when it cannot be written whole.
+// never writes over or through an existing name and leaves nothing behind when it cannot be
+// written whole.
 class ReportFile {
 public:
     explicit ReportFile(const std::string& name);

@@ -20,7 +20,7 @@ inline void touchSoon(const void* record) {
 
 }  // namespace
 
-void alertMenu(const CrewManager& manager) {
+void alertMenu(CrewManager& manager) {
     for (;;) {
         const int choice = readMenu("证书到期预警",
                                     "  1. 已过期证书\n"
@@ -28,9 +28,9 @@ void alertMenu(const CrewManager& manager) {
                                     "  3. 90 天内到期（含紧急）\n"
                                     "  4. 全部证书按剩余天数排序\n"
                                     "  0. 返回主菜单\n");
+        if (choice == 0) return;
+        manager.refresh();  // another run may have saved since the menu was shown
         switch (choice) {
-            case 0:
-                return;
             case 1:
                 showAlerts(manager, -1, "已过期证书", -100000);
                 break;

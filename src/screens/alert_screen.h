@@ -4,5 +4,5 @@
 
 class CrewManager;
 
-void alertMenu(const CrewManager& manager);
+void alertMenu(CrewManager& manager);
 void showAlerts(const CrewManager& manager, int maxDays, const std::string& title, int minDays);

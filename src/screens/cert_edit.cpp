@@ -1,9 +1,9 @@
 #include "screens/cert_edit.h"
 
-#include <cstddef>
+#include <memory>
+#include <optional>
 #include <iostream>
 #include <string>
-#include <vector>
 
 #include "console/console.h"
 #include "model/certificate.h"
@@ -12,24 +12,28 @@
 
 namespace {
 
-// Where a certificate sits: its owner and its position in the owner's list.
-struct CertPlace {
-    Crew* owner = nullptr;
-    size_t index = 0;
-};
-
-// The first certificate with exactly this number, crew member by crew member in list order.
-bool findCert(const CrewManager& manager, const std::string& certNo, CertPlace& place) {
-    for (Crew* crew : manager.crews) {
-        for (size_t i = 0; i < crew->certs.size(); ++i) {
-            if (crew->certs[i]->certNo == certNo) {
-                place.owner = crew;
-                place.index = i;
-                return true;
-            }
-        }
+// What a save's outcome means to the certificate dialogues.
+void printOutcome(const ChangeResult& result, const char* done, const char* failed) {
+    switch (result.outcome) {
+        case Outcome::saved:
+            std::cout << done;
+            break;
+        case Outcome::keyTaken:
+            std::cout << "  该证书编号已存在！\n";
+            break;
+        case Outcome::notFound:
+            std::cout << "  未找到该证书。\n";
+            break;
+        case Outcome::ownerNotFound:
+            std::cout << "  未找到该船员。\n";
+            break;
+        case Outcome::invalid:
+            std::cout << "  修改未生效：" << result.reason << '\n';
+            break;
+        case Outcome::saveFailed:
+            std::cout << failed;
+            break;
     }
-    return false;
 }
 
 }  // namespace
@@ -37,8 +41,7 @@ bool findCert(const CrewManager& manager, const std::string& certNo, CertPlace& 
 void addCertUI(CrewManager& manager) {
     printTitle("新增证书");
     const std::string crewId = readLine("船员工号：");
-    Crew* crew = findCrew(manager, crewId);
-    if (crew == nullptr) {
+    if (findCrew(manager, crewId) == nullptr) {
         std::cout << "  未找到该船员。\n";
         return;
     }
@@ -81,21 +84,19 @@ void addCertUI(CrewManager& manager) {
         std::cout << "  日期格式错误，应为 YYYY-MM-DD。\n";
         return;
     }
-    Certificate* cert = createCertificate(type, certNo, crewId, name, issuer, issueDate, expiryDate,
-                                          extra1, extra2);
+    std::unique_ptr<Certificate> cert(createCertificate(type, certNo, crewId, name, issuer,
+                                                        issueDate, expiryDate, extra1, extra2));
     std::string reason;
     if (!cert->validate(reason)) {
-        delete cert;
         std::cout << "  " << reason << '\n';
         return;
     }
 
-    crew->certs.push_back(cert);
-    if (manager.save()) {
-        std::cout << "  证书添加成功。\n";
-    } else {
-        std::cout << "  保存失败。\n";
-    }
+    const Change change{Change::addCert,
+                        certNo,
+                        {certNo, crewId, std::to_string(type), name, issueDate.toString(),
+                         expiryDate.toString(), issuer, extra1, extra2}};
+    printOutcome(manager.apply(change), "  证书添加成功。\n", "  保存失败。\n");
 }
 
 void editCertUI(CrewManager& manager) {
@@ -105,52 +106,47 @@ void editCertUI(CrewManager& manager) {
         std::cout << "  未找到该证书。\n";
         return;
     }
-    Certificate*& slot = place.owner->certs[place.index];
-    const Certificate& old = *slot;
+    const Certificate& old = *place.owner->certs[place.index];
+    const std::string certNo = old.certNo;
     std::cout << "  （直接回车表示保持原值）\n";
-    const std::string name = readKeep("证书名称", old.name);
-    const std::string issuer = readKeep("签发机关", old.issuer);
-    const std::string issueText = readKeep("发证日期", old.issueDate.toString());
-    const std::string expiryText = readKeep("到期日期", old.expiryDate.toString());
-    std::string extra1 = old.extra1();
-    std::string extra2 = old.extra2();
+    const auto name = readEdit("证书名称", old.name);
+    const auto issuer = readEdit("签发机关", old.issuer);
+    auto issue = readEdit("发证日期", old.issueDate.toString());
+    auto expiry = readEdit("到期日期", old.expiryDate.toString());
+    std::optional<std::string> extra1;
+    std::optional<std::string> extra2;
     switch (old.typeCode()) {
         case 1:
-            extra1 = readKeep("职务", extra1);
-            extra2 = readKeep("适用船型", extra2);
+            extra1 = readEdit("职务", old.extra1());
+            extra2 = readEdit("适用船型", old.extra2());
             break;
         case 2:
-            extra1 = readKeep("体检机构", extra1);
-            extra2 = readKeep("体检结论", extra2);
+            extra1 = readEdit("体检机构", old.extra1());
+            extra2 = readEdit("体检结论", old.extra2());
             break;
         default:
-            extra1 = readKeep("培训项目", extra1);
+            extra1 = readEdit("培训项目", old.extra1());
             break;
     }
 
-    if (refuseTabs({name, issuer, extra1, extra2})) return;
-    // Dates that do not parse keep their old values, without a word.
-    Date issueDate = old.issueDate;
-    Date expiryDate = old.expiryDate;
-    Date::parse(issueText, issueDate);
-    Date::parse(expiryText, expiryDate);
-    // The new values are checked on a copy, so a refusal leaves the certificate untouched.
-    Certificate* edited = createCertificate(old.typeCode(), old.certNo, old.crewId, name, issuer,
-                                            issueDate, expiryDate, extra1, extra2);
-    std::string reason;
-    if (!edited->validate(reason)) {
-        delete edited;
-        std::cout << "  修改未生效：" << reason << '\n';
+    if (refuseTabs({name.value_or(""), issuer.value_or(""), extra1.value_or(""),
+                    extra2.value_or("")})) {
         return;
     }
-
-    delete slot;
-    slot = edited;
-    if (manager.save()) {
-        std::cout << "  修改已保存。\n";
-    } else {
-        std::cout << "  保存失败。\n";
+    // Dates that do not parse keep their old values, without a word.
+    for (std::optional<std::string>* date : {&issue, &expiry}) {
+        Date parsed;
+        if (*date && Date::parse(**date, parsed)) *date = parsed.toString();
+        else date->reset();
     }
+
+    // Only what was typed changes: Enter keeps whatever the register holds when it is saved.
+    // The whole certificate is checked again there, before anything changes.
+    const Change change{Change::editCert,
+                        certNo,
+                        {std::nullopt, std::nullopt, std::nullopt, name, issue, expiry, issuer,
+                         extra1, extra2}};
+    printOutcome(manager.apply(change), "  修改已保存。\n", "  保存失败。\n");
 }
 
 void deleteCertUI(CrewManager& manager) {
@@ -160,17 +156,12 @@ void deleteCertUI(CrewManager& manager) {
         std::cout << "  未找到该证书。\n";
         return;
     }
+    const std::string certNo = place.owner->certs[place.index]->certNo;
     if (!readYesNo("确定删除该证书吗？(y/n)：")) {
         std::cout << "  已取消。\n";
         return;
     }
 
-    std::vector<Certificate*>& certs = place.owner->certs;
-    delete certs[place.index];
-    certs.erase(certs.begin() + static_cast<std::ptrdiff_t>(place.index));
-    if (manager.save()) {
-        std::cout << "  删除成功。\n";
-    } else {
-        std::cout << "  保存失败。\n";
-    }
+    printOutcome(manager.apply(Change{Change::deleteCert, certNo, {}}), "  删除成功。\n",
+                 "  保存失败。\n");
 }

@@ -37,6 +37,7 @@ void certMenu(CrewManager& manager) {
                                     "  4. 删除证书\n"
                                     "  0. 返回主菜单\n");
         if (choice == 0) return;
+        manager.refresh();  // another run may have saved since the menu was shown
         switch (choice) {
             case 1:
                 showCrewCerts(manager);

@@ -1,6 +1,5 @@
 #include "screens/crew_edit.h"
 
-#include <algorithm>
 #include <iostream>
 #include <string>
 
@@ -41,50 +40,67 @@ void addCrewUI(CrewManager& manager) {
         return;
     }
 
-    manager.crews.push_back(new Crew(id, name, gender, birthDate, rank, phone));
-    if (manager.save()) {
-        std::cout << "  新增成功，已保存到 " << manager.crewFile << "。\n";
-    } else {
-        std::cout << "  保存失败，请检查文件是否被占用。\n";
+    const Change change{Change::addCrew, id, {id, name, gender, birthDate.toString(), rank, phone}};
+    switch (manager.apply(change).outcome) {
+        case Outcome::saved:
+            std::cout << "  新增成功，已保存到 " << manager.crewFile << "。\n";
+            break;
+        case Outcome::keyTaken:
+            std::cout << "  该工号已存在！\n";
+            break;
+        default:
+            std::cout << "  保存失败，请检查文件是否被占用。\n";
+            break;
     }
 }
 
 void editCrewUI(CrewManager& manager) {
     printTitle("修改船员信息");
-    Crew* crew = findCrew(manager, readLine("请输入要修改的工号："));
+    const Crew* crew = findCrew(manager, readLine("请输入要修改的工号："));
     if (crew == nullptr) {
         std::cout << "  未找到该船员。\n";
         return;
     }
+    const std::string id = crew->id;
     std::cout << "  （直接回车表示保持原值）\n";
-    const std::string name = readKeep("姓名", crew->name);
-    const std::string gender = readKeep("性别", crew->gender);
-    const std::string birthText = readKeep("出生日期", crew->birthDate.toString());
-    const std::string rank = readKeep("职务", crew->rank);
-    const std::string phone = readKeep("电话", crew->phone);
+    const auto name = readEdit("姓名", crew->name);
+    const auto gender = readEdit("性别", crew->gender);
+    auto birth = readEdit("出生日期", crew->birthDate.toString());
+    const auto rank = readEdit("职务", crew->rank);
+    const auto phone = readEdit("电话", crew->phone);
 
-    if (refuseTabs({name, gender, rank, phone})) return;
-    crew->name = name;
-    crew->gender = gender;
+    if (refuseTabs({name.value_or(""), gender.value_or(""), rank.value_or(""),
+                    phone.value_or("")})) {
+        return;
+    }
     // A date that does not parse leaves the old one, without a word.
-    Date::parse(birthText, crew->birthDate);
-    crew->rank = rank;
-    crew->phone = phone;
+    Date birthDate;
+    if (birth && Date::parse(*birth, birthDate)) birth = birthDate.toString();
+    else birth.reset();
 
-    if (manager.save()) {
-        std::cout << "  修改已保存。\n";
-    } else {
-        std::cout << "  保存失败。\n";
+    // Only what was typed changes: Enter keeps whatever the register holds when it is saved.
+    const Change change{Change::editCrew, id, {std::nullopt, name, gender, birth, rank, phone}};
+    switch (manager.apply(change).outcome) {
+        case Outcome::saved:
+            std::cout << "  修改已保存。\n";
+            break;
+        case Outcome::notFound:
+            std::cout << "  未找到该船员。\n";
+            break;
+        default:
+            std::cout << "  保存失败。\n";
+            break;
     }
 }
 
 void deleteCrewUI(CrewManager& manager) {
     printTitle("删除船员");
-    Crew* crew = findCrew(manager, readLine("请输入要删除的工号："));
+    const Crew* crew = findCrew(manager, readLine("请输入要删除的工号："));
     if (crew == nullptr) {
         std::cout << "  未找到该船员。\n";
         return;
     }
+    const std::string id = crew->id;
     std::cout << "  该船员名下有 " << crew->certs.size() << " 本证书";
     if (!crew->certs.empty()) std::cout << "，删除后一并移除";
     std::cout << "。\n";
@@ -93,11 +109,15 @@ void deleteCrewUI(CrewManager& manager) {
         return;
     }
 
-    manager.crews.erase(std::find(manager.crews.begin(), manager.crews.end(), crew));
-    delete crew;
-    if (manager.save()) {
-        std::cout << "  删除成功。\n";
-    } else {
-        std::cout << "  删除失败。\n";
+    switch (manager.apply(Change{Change::deleteCrew, id, {}}).outcome) {
+        case Outcome::saved:
+            std::cout << "  删除成功。\n";
+            break;
+        case Outcome::notFound:
+            std::cout << "  未找到该船员。\n";
+            break;
+        default:
+            std::cout << "  删除失败。\n";
+            break;
     }
 }

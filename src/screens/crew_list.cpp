@@ -42,6 +42,7 @@ void crewMenu(CrewManager& manager) {
                                     "  5. 删除船员\n"
                                     "  0. 返回主菜单\n");
         if (choice == 0) return;
+        manager.refresh();  // another run may have saved since the menu was shown
         switch (choice) {
             case 1:
                 showAllCrews(manager);

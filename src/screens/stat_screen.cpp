@@ -30,7 +30,7 @@ std::vector<RankStat> countByRank(const CrewManager& manager) {
     return rows;
 }
 
-void statMenu(const CrewManager& manager) {
+void statMenu(CrewManager& manager) {
     for (;;) {
         const int choice = readMenu("查询与统计",
                                     "  1. 系统总览\n"
@@ -38,9 +38,9 @@ void statMenu(const CrewManager& manager) {
                                     "  3. 按证书类别统计\n"
                                     "  4. 查看某船员证书明细\n"
                                     "  0. 返回主菜单\n");
+        if (choice == 0) return;
+        manager.refresh();  // another run may have saved since the menu was shown
         switch (choice) {
-            case 0:
-                return;
             case 1:
                 showOverview(manager);
                 break;

@@ -17,7 +17,7 @@ bool rankStatLess(const RankStat& a, const RankStat& b);
 // The head count by rank, largest first, in the order the selection sort leaves equal counts.
 std::vector<RankStat> countByRank(const CrewManager& manager);
 
-void statMenu(const CrewManager& manager);
+void statMenu(CrewManager& manager);
 void showOverview(const CrewManager& manager);
 void statByRank(const CrewManager& manager);
 void statByType(const CrewManager& manager);

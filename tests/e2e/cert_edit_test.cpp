@@ -169,8 +169,8 @@ TEST(CertAdd, RefusalsInTheirOrderChangeNothing) {
 TEST(CertAdd, FailedSaveIsReportedAndTheCertificateStaysInMemory) {
     Workdir dir;
     writeRegister(dir);
-    dir.remove("cert.txt");
-    dir.makeDir("cert.txt");  // no certificates load, and no save can succeed
+    dir.remove("cert.txt");     // no certificates
+    dir.makeDir(kLockFile);  // no lock can be had, so no save can be made
     const std::string expiry = dayFromToday(40);
     const RunResult r = dir.run(
         certInput("2\nC001\n1\nN-1\n\n2020-01-01\n" + expiry + "\n局\n船长\n远洋\n1\nC001\n"));
@@ -278,7 +278,7 @@ TEST(CertEdit, UnknownNumberAndTabsChangeNothing) {
 TEST(CertEdit, FailedSaveIsReportedAndTheChangeStaysInMemory) {
     Workdir dir;
     writeRegister(dir);
-    dir.makeDir("crew.txt.tmp");
+    dir.makeDir(kLockFile);  // no lock can be had, so no save can be made
     const RunResult r = dir.run(certInput("3\nC-1\n\n\n\n\n\n近海\n1\nC001\n"));
     EXPECT_EQ(after(choiceOutput(r.out, kCertMenu), "适用船型[远洋]: "), "  保存失败。\n");
     EXPECT_NE(
@@ -323,7 +323,7 @@ TEST(CertDelete, UnconfirmedOrUnknownChangesNothing) {
 TEST(CertDelete, FailedSaveIsReportedAndTheRemovalStands) {
     Workdir dir;
     writeRegister(dir);
-    dir.makeDir("crew.txt.tmp");
+    dir.makeDir(kLockFile);  // no lock can be had, so no save can be made
     const RunResult r = dir.run(certInput("4\nC-1\ny\n1\nC001\n"));
     EXPECT_EQ(after(choiceOutput(r.out, kCertMenu), "(y/n)："), "  保存失败。\n");
     EXPECT_EQ(choiceOutput(r.out, kCertMenu, 2),

@@ -1,5 +1,5 @@
-// Saves of a large register are killed at random moments: after each kill both data files
-// must still be whole, holding the state from before or after the interrupted save.
+// Saves of a large register are killed at random moments: after each kill, once the next run
+// has read the register, both data files must be whole and come from the same save.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -15,6 +15,7 @@
 
 #include "harness.h"
 #include "model/crew_manager.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -175,7 +176,7 @@ TEST(CrashSafety, KilledSavesLeaveOldOrNewFilesWhole) {
     int seenA = 0;
     int seenB = 0;
     int leftTemp = 0;
-    bool loadChecked[4] = {};
+    int interruptedPairs = 0;
     constexpr int kKills = 55;
     for (int kill = 0; kill < kKills; ++kill) {
         SCOPED_TRACE("seed " + std::to_string(seed) + ", kill " + std::to_string(kill));
@@ -185,6 +186,21 @@ TEST(CrashSafety, KilledSavesLeaveOldOrNewFilesWhole) {
         ::kill(child, SIGKILL);
         ASSERT_EQ(saver.reply(), "killed\n") << "the saving child ended by itself: a save failed";
 
+        if (dir.exists("brevinor.commit")) ++interruptedPairs;
+        for (const auto& [name, content] : dir.files()) {
+            if (isTempOf(name, "crew.txt") || isTempOf(name, "cert.txt") ||
+                isTempOf(name, "brevinor.commit")) {
+                ++leftTemp;
+                continue;
+            }
+            ASSERT_TRUE(name == "crew.txt" || name == "cert.txt" || name == "brevinor.commit")
+                << "stray file " << name;
+        }
+
+        // The next run finishes or discards an interrupted save before it reads.
+        CrewManager loaded(dir.path + "/crew.txt", dir.path + "/cert.txt");
+        ASSERT_TRUE(loaded.load());
+        EXPECT_FALSE(dir.exists("brevinor.commit"));
         const std::string crew = dir.read("crew.txt");
         const std::string cert = dir.read("cert.txt");
         const bool crewA = crew == a.crew;
@@ -193,28 +209,15 @@ TEST(CrashSafety, KilledSavesLeaveOldOrNewFilesWhole) {
                                              << " bytes";
         ASSERT_TRUE(certA || cert == b.cert) << "cert.txt is neither state, " << cert.size()
                                              << " bytes";
+        ASSERT_EQ(crewA, certA) << "crew.txt and cert.txt come from different saves";
         (crewA ? seenA : seenB) += 1;
-
-        // Loading is checked once for each pair of states met; equal bytes load the same.
-        const int pair = (crewA ? 2 : 0) + (certA ? 1 : 0);
-        if (!loadChecked[pair]) {
-            loadChecked[pair] = true;
-            CrewManager loaded(dir.path + "/crew.txt", dir.path + "/cert.txt");
-            ASSERT_TRUE(loaded.load());
-            EXPECT_EQ(loaded.crews.size(), crewA ? a.crews : b.crews);
-            EXPECT_EQ(certsOf(loaded), crewA && certA ? a.certs : b.certs);
-        }
-
-        for (const auto& [name, content] : dir.files()) {
-            if (name == "crew.txt.tmp" || name == "cert.txt.tmp") {
-                ++leftTemp;
-                continue;
-            }
-            ASSERT_TRUE(name == "crew.txt" || name == "cert.txt") << "stray file " << name;
-        }
+        EXPECT_EQ(loaded.crews.size(), crewA ? a.crews : b.crews);
+        EXPECT_EQ(certsOf(loaded), crewA ? a.certs : b.certs);
     }
-    std::printf("one save %.3f s; %d kills: crew.txt old/new %d/%d, temporary files left %d times\n",
-                saveTime, kKills, seenA, seenB, leftTemp);
+    std::printf(
+        "one save %.3f s; %d kills: state A/B %d/%d, temporary files left %d times, "
+        "interrupted between the renames %d times\n",
+        saveTime, kKills, seenA, seenB, leftTemp, interruptedPairs);
     // Evidence that the kills landed inside saves.
     EXPECT_GT(leftTemp, 0);
 

@@ -97,7 +97,7 @@ TEST(CrewAdd, RefusalsChangeNothing) {
 TEST(CrewAdd, FailedSaveIsReportedAndTheNewcomerStaysInMemory) {
     Workdir dir;
     writeRegister(dir);
-    dir.makeDir("crew.txt.tmp");
+    dir.makeDir(kLockFile);  // no lock can be had, so no save can be made
     const RunResult r = dir.run(crewInput("3\nC009\n赵六\n男\n1990-01-02\n水手\n139\n1\n"));
     EXPECT_EQ(choiceOutput(r.out, kCrewMenu, 1),
               titleBlock("新增船员") + kAddPrompts + "  保存失败，请检查文件是否被占用。\n");
@@ -162,7 +162,7 @@ TEST(CrewEdit, UnknownStaffNumberAndTabsChangeNothing) {
 TEST(CrewEdit, FailedSaveIsReportedAndTheChangeStaysInMemory) {
     Workdir dir;
     writeRegister(dir);
-    dir.makeDir("crew.txt.tmp");
+    dir.makeDir(kLockFile);  // no lock can be had, so no save can be made
     const RunResult r = dir.run(crewInput("4\nC002\n李小四\n\n\n\n\n1\n"));
     EXPECT_EQ(after(choiceOutput(r.out, kCrewMenu), "电话[13800000002]: "), "  保存失败。\n");
     const std::string row =
@@ -224,7 +224,7 @@ TEST(CrewDelete, UnknownStaffNumberIsRefused) {
 TEST(CrewDelete, FailedSaveIsReportedAndTheRemovalStands) {
     Workdir dir;
     writeRegister(dir);
-    dir.makeDir("crew.txt.tmp");
+    dir.makeDir(kLockFile);  // no lock can be had, so no save can be made
     const RunResult r = dir.run(crewInput("5\nC001\nyes\n1\n"));
     EXPECT_EQ(after(choiceOutput(r.out, kCrewMenu), "确定删除吗？(y/n)："), "  删除失败。\n");
     EXPECT_EQ(choiceOutput(r.out, kCrewMenu, 2), crewList(kRowC002 + kRowC003, 2));

@@ -89,6 +89,7 @@ std::map<std::string, std::string> Workdir::files() const {
     if (dir == nullptr) return result;
     while (dirent* entry = readdir(dir)) {
         const std::string name = entry->d_name;
+        if (name == kLockFile) continue;
         struct stat st;
         if (stat((path + "/" + name).c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
             result[name] = read(name);

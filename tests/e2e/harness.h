@@ -25,6 +25,9 @@ struct RunOptions {
 // under Wine cannot ignore the signal itself).
 std::function<void()> fileSizeLimit(long bytes);
 
+// The program's lock file: empty, created by the first run and never removed.
+inline const char* kLockFile = "brevinor.lock";
+
 class Workdir {
 public:
     Workdir();
@@ -37,7 +40,7 @@ public:
     bool exists(const std::string& name) const;
     void remove(const std::string& name) const;
     void makeDir(const std::string& name) const;
-    // Every regular file of the directory, by name.
+    // Every regular file of the directory, by name, but the lock file.
     std::map<std::string, std::string> files() const;
 
     RunResult run(const std::string& input, const RunOptions& options = {}) const;

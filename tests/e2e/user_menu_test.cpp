@@ -195,7 +195,7 @@ TEST(UserMenu, FailedSaveKeepsTheChangeForTheRestOfTheRun) {
     const std::string users = standardUsers();
     dir.write("user.txt", users);
     dir.write("crew.txt", "");
-    dir.makeDir("user.txt.tmp");  // the staged copy cannot be written
+    dir.makeDir(kLockFile);  // no lock can be had, so no save can be made
     const RunResult r = dir.run(std::string(kAdminLogin) +
                                 "6\n1\nclerk\nclerk-pw\n2\n1\nclerk\nother-pw\n2\n"
                                 "2\nclerk\nclerk-new\n0\n0\n");

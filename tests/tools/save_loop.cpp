@@ -31,7 +31,7 @@ void makeStateB(CrewManager& manager) {
 }
 
 // Both states are built before the fork, so a child only reads them while it saves.
-[[noreturn]] void saveForever(const CrewManager& first, const CrewManager& second) {
+[[noreturn]] void saveForever(CrewManager& first, CrewManager& second) {
     for (;;) {
         if (!first.save() || !second.save()) _exit(1);
     }

@@ -2,7 +2,10 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <dirent.h>
 #include <unistd.h>
+
+#include <set>
 
 #include "model/certificate.h"
 #include "model/crew_manager.h"
@@ -36,6 +39,20 @@ Loaded load(const TempDir& dir, const std::string& crew, const std::string& cert
     CrewManager m(dir.file("crew.txt"), dir.file("cert.txt"));
     const bool ok = m.load();
     return {ok, describe(m)};
+}
+
+// The names in the directory, sorted and joined by blanks.
+std::string namesIn(const TempDir& dir) {
+    std::set<std::string> names;
+    DIR* d = opendir(dir.path.c_str());
+    while (const dirent* entry = d ? readdir(d) : nullptr) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..") names.insert(name);
+    }
+    if (d) closedir(d);
+    std::string joined;
+    for (const std::string& name : names) joined += (joined.empty() ? "" : " ") + name;
+    return joined;
 }
 
 }  // namespace
@@ -129,8 +146,7 @@ TEST(DataFiles, SaveGroupsByCrewAndRoundTripsEmptyAndBlankValues) {
     CrewManager again(dir.file("crew.txt"), dir.file("cert.txt"));
     ASSERT_TRUE(again.load());
     EXPECT_EQ(describe(again), describe(m));
-    EXPECT_FALSE(dir.exists("crew.txt.tmp"));
-    EXPECT_FALSE(dir.exists("cert.txt.tmp"));
+    EXPECT_EQ(namesIn(dir), "brevinor.lock cert.txt crew.txt");
 }
 
 TEST(DataFiles, EmptyRegisterSavesTwoEmptyFilesKeepingPermissions) {
@@ -179,21 +195,24 @@ TEST(DataFiles, FailedSaveLeavesBothOldFilesWhole) {
     EXPECT_EQ(saveUnderSizeLimit(dir, 1000), 1);
     EXPECT_EQ(dir.read("crew.txt"), crew);
     EXPECT_EQ(dir.read("cert.txt"), cert);
-    EXPECT_FALSE(dir.exists("crew.txt.tmp"));
-    EXPECT_FALSE(dir.exists("cert.txt.tmp"));
+    EXPECT_EQ(namesIn(dir), "brevinor.lock cert.txt crew.txt");
 
-    // A directory in the temporary file's place.
-    mkdir(dir.file("cert.txt.tmp").c_str(), 0755);
+    // A directory in the lock file's place: no lock, no save.
+    rename(dir.file("brevinor.lock").c_str(), dir.file("lock.saved").c_str());
+    mkdir(dir.file("brevinor.lock").c_str(), 0755);
     EXPECT_EQ(saveUnderSizeLimit(dir, RLIM_INFINITY), 1);
     EXPECT_EQ(dir.read("crew.txt"), crew);
     EXPECT_EQ(dir.read("cert.txt"), cert);
-    EXPECT_FALSE(dir.exists("crew.txt.tmp"));
-    rmdir(dir.file("cert.txt.tmp").c_str());
+    rmdir(dir.file("brevinor.lock").c_str());
+    rename(dir.file("lock.saved").c_str(), dir.file("brevinor.lock").c_str());
 
-    // A stale temporary file from a killed run does not get in the way.
-    dir.write("crew.txt.tmp", "half a line");
+    // Temporary files a killed run left are removed by the next save; a file that only looks
+    // like one is not this program's and stays.
+    dir.write("crew.txt.tmp-4242-1-0a1b2c3d", "half a line");
+    dir.write("cert.txt.tmp-77-3-deadbeef", "half a line");
+    dir.write("crew.txt.tmp", "someone else's");
     EXPECT_EQ(saveUnderSizeLimit(dir, RLIM_INFINITY), 0);
     EXPECT_EQ(dir.read("crew.txt"), "C1\t新名字\t男\t1985-04-12\t船长\t1\n");
     EXPECT_EQ(dir.read("cert.txt"), cert);
-    EXPECT_FALSE(dir.exists("crew.txt.tmp"));
+    EXPECT_EQ(namesIn(dir), "brevinor.lock cert.txt crew.txt crew.txt.tmp");
 }

@@ -87,12 +87,13 @@ TEST(Exporter, SaveLinesWritesEachLineWithCrLf) {
     }
 }
 
-TEST(Exporter, SaveLinesReplacesAFileOfTheSameName) {
+TEST(Exporter, SaveLinesNeverReplacesAFileOfTheSameName) {
     TempDir dir;
     const std::string name = "统计汇总_20240305_070809.txt";
-    dir.write(name, "an older and much longer report\r\nsecond line\r\n");
-    EXPECT_TRUE(Exporter::saveLines({"new"}, dir.file(name)));
-    EXPECT_EQ(dir.read(name), "new\r\n");
+    const std::string older = "an older and much longer report\r\nsecond line\r\n";
+    dir.write(name, older);
+    EXPECT_FALSE(Exporter::saveLines({"new"}, dir.file(name)));
+    EXPECT_EQ(dir.read(name), older);
 }
 
 TEST(Exporter, SaveLinesFailsWhereNoFileCanBeMade) {

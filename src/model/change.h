@@ -1,0 +1,36 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+// What a dialogue asks of the register, by keys, so that it can be applied to whatever register
+// is current when it is saved: another run may have saved in between.
+struct Change {
+    enum Kind { addCrew, editCrew, deleteCrew, addCert, editCert, deleteCert };
+    Kind kind = addCrew;
+    std::string key;  // the staff number, or the certificate number
+    // The record's data-file fields in order: every one for an addition (a certificate's owner
+    // is its second field); for an edit only those typed, an empty one keeping what the current
+    // register holds. A deletion has none.
+    std::vector<std::optional<std::string>> fields;
+};
+
+// How a change ended. Only `saved` changed the files.
+enum class Outcome { saved, saveFailed, keyTaken, notFound, ownerNotFound, invalid };
+
+// One record a change touched: its whole data-file line before and after (before is empty for
+// an addition, after for a deletion).
+struct RecordChange {
+    Change::Kind kind;
+    std::string key;
+    std::string before;
+    std::string after;
+};
+
+struct ChangeResult {
+    Outcome outcome = Outcome::saved;
+    std::string reason;  // why an edited certificate is not valid
+    // Every record changed, a deleted crew member's certificates among them.
+    std::vector<RecordChange> records;
+};
