@@ -13,13 +13,14 @@
 void showMainMenu(const CrewManager& manager, const User& user) {
     clearScreen();
     const Date today = Date::today();
-    const ExpiryCounts counts = countExpiry(manager, today.toDays());  // the date shown is the date counted
+    const ExpiryCounts counts =
+        countExpiry(manager, today.toDays());  // the date shown is the date counted
     printTitle("Brevinor  V1.0");
     std::cout << "  当前用户：" << user.account << "（" << roleWord(user.role) << "）"
               << "    今天：" << today.toString() << '\n';
     std::cout << "  船员 " << manager.crews.size() << " 人 | 证书 " << counts.certs << " 本"
-              << " | 已过期 " << counts.expired << " 本" << " | 90 天内到期 " << counts.due90
-              << " 本" << '\n';
+              << " | 已过期 " << counts.expired << " 本"
+              << " | 90 天内到期 " << counts.due90 << " 本" << '\n';
     printLine(72, '-');
     std::cout << "  1. 船员档案管理\n"
                  "  2. 证书管理\n"
@@ -52,7 +53,9 @@ int main() {
 
     AuthManager auth("user.txt");
     if (!auth.load()) {
-        std::cout << "无法打开用户数据文件 " << "user.txt" << "，程序退出。\n";
+        std::cout << "无法打开用户数据文件 "
+                  << "user.txt"
+                  << "，程序退出。\n";
         return 1;
     }
     const User* found = auth.login();
@@ -80,14 +83,26 @@ int main() {
         const int choice = readChoice();
         if (choice == 0) break;
         switch (choice) {
-            case 1: crewMenu(manager); break;
-            case 2: certMenu(manager); break;
-            case 3: alertMenu(manager); break;
-            case 4: statMenu(manager); break;
-            case 5: exportMenu(manager); break;
+            case 1:
+                crewMenu(manager);
+                break;
+            case 2:
+                certMenu(manager);
+                break;
+            case 3:
+                alertMenu(manager);
+                break;
+            case 4:
+                statMenu(manager);
+                break;
+            case 5:
+                exportMenu(manager);
+                break;
             case 6:
-                if (user.role == 1) userMenu(auth);
-                else std::cout << "  权限不足。\n";
+                if (user.role == 1)
+                    userMenu(auth);
+                else
+                    std::cout << "  权限不足。\n";
                 break;
             default:
                 std::cout << "  输入有误，请输入 0-6。\n";

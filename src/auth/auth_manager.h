@@ -25,7 +25,7 @@ struct AccountChange {
 };
 
 class AuthManager {
-public:
+  public:
     std::vector<User> users;
     std::string userFile;
 
@@ -44,7 +44,7 @@ public:
     // saved, saveFailed, keyTaken (the account exists) or notFound.
     Outcome apply(const AccountChange& change);
 
-private:
+  private:
     std::string lockPath() const;
     bool loadLocked(bool& upgraded);
     bool saveLocked();

@@ -395,8 +395,10 @@ ExpiryCounts countExpiry(const CrewManager& manager, int todayDays) {
         for (const Certificate* cert : crew->certs) {
             const int days = cert->remainDays(todayDays);
             ++counts.certs;
-            if (days < 0) ++counts.expired;
-            else if (days <= 90) ++counts.due90;
+            if (days < 0)
+                ++counts.expired;
+            else if (days <= 90)
+                ++counts.due90;
         }
     }
     return counts;

@@ -9,7 +9,7 @@
 #include "platform/files.h"
 
 class CrewManager {
-public:
+  public:
     std::vector<Crew*> crews;  // owned
     std::string crewFile;
     std::string certFile;
@@ -38,7 +38,7 @@ public:
     // The certificates with minDays <= remaining days <= maxDays, the most overdue first.
     std::vector<AlertItem> collectAlerts(int maxDays, int minDays) const;
 
-private:
+  private:
     std::string lockPath() const;
     std::string commitPath() const;
     bool loadLocked();

@@ -32,8 +32,8 @@ std::string_view field(const std::vector<std::string_view>& fields, size_t index
 }  // namespace
 
 std::string crewLineOf(const Crew& crew) {
-    return joinTabs({crew.id, crew.name, crew.gender, crew.birthDate.toString(), crew.rank,
-                     crew.phone});
+    return joinTabs(
+        {crew.id, crew.name, crew.gender, crew.birthDate.toString(), crew.rank, crew.phone});
 }
 
 std::string certLineOf(const Certificate& cert) {

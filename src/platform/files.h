@@ -30,7 +30,7 @@ enum class OpenResult { ok, missing, notRegular, unreadable };
 // A file opened for reading only if it is a regular file: a FIFO or device in its place is
 // refused without waiting on it.
 class InputFile {
-public:
+  public:
     InputFile() = default;
     ~InputFile();
     InputFile(const InputFile&) = delete;
@@ -40,14 +40,14 @@ public:
     // Bytes read into the buffer: 0 at the end, -1 on a read error.
     long long read(char* buffer, size_t size);
 
-private:
+  private:
     long long handle_ = -1;
 };
 
 // A lock held by the system on a file that is never renamed or removed. The system lets it go
 // when the process ends, however it ends.
 class FileLock {
-public:
+  public:
     FileLock() = default;
     ~FileLock() { unlock(); }
     FileLock(const FileLock&) = delete;
@@ -58,7 +58,7 @@ public:
     void unlock();
     bool held() const { return handle_ >= 0; }
 
-private:
+  private:
     long long handle_ = -1;
 };
 
@@ -67,7 +67,7 @@ private:
 // file has a name of this run's own and is created new, so nothing planted under any name is
 // ever opened.
 class StagedFile {
-public:
+  public:
     StagedFile() = default;
     ~StagedFile();  // an uncommitted temporary file is removed
     StagedFile(const StagedFile&) = delete;
@@ -93,7 +93,7 @@ public:
     const std::string& tempPath() const { return temp_; }
     const std::string& targetPath() const { return target_; }
 
-private:
+  private:
     std::string target_;
     std::string temp_;
     long long handle_ = -1;
@@ -105,14 +105,14 @@ private:
 
 // Buffers small writes to a staged file in large blocks.
 class StagedWriter {
-public:
+  public:
     explicit StagedWriter(StagedFile& file) : file_(file) { buffer_.reserve(kBlock); }
     void append(const std::string& text) { append(text.data(), text.size()); }
     void append(const char* data, size_t size);
     // Writes what is buffered; false when any write failed.
     bool flush();
 
-private:
+  private:
     static constexpr size_t kBlock = 1 << 20;
     StagedFile& file_;
     std::string buffer_;

@@ -68,8 +68,9 @@ std::string tempNameFor(const std::string& target) {
         for (int i = 0; i < 4; ++i) random[i] = static_cast<unsigned char>(now.tv_nsec >> (8 * i));
     }
     char suffix[64];
-    std::snprintf(suffix, sizeof suffix, ".tmp-%ld-%u-%02x%02x%02x%02x", static_cast<long>(getpid()),
-                  ++counter, random[0], random[1], random[2], random[3]);
+    std::snprintf(suffix, sizeof suffix, ".tmp-%ld-%u-%02x%02x%02x%02x",
+                  static_cast<long>(getpid()), ++counter, random[0], random[1], random[2],
+                  random[3]);
     return target + suffix;
 }
 
@@ -281,8 +282,8 @@ void StagedFile::discard() {
 
 bool appendToFile(const std::string& path, const std::string& text) {
     ignoreFileSizeSignal();
-    const int fd = ::open(path.c_str(),
-                          O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    const int fd = ::open(
+        path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
     if (fd < 0) return false;
     struct stat st;
     bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&

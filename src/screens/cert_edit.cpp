@@ -1,8 +1,8 @@
 #include "screens/cert_edit.h"
 
+#include <iostream>
 #include <memory>
 #include <optional>
-#include <iostream>
 #include <string>
 
 #include "console/console.h"
@@ -129,23 +129,25 @@ void editCertUI(CrewManager& manager) {
             break;
     }
 
-    if (refuseTabs({name.value_or(""), issuer.value_or(""), extra1.value_or(""),
-                    extra2.value_or("")})) {
+    if (refuseTabs(
+            {name.value_or(""), issuer.value_or(""), extra1.value_or(""), extra2.value_or("")})) {
         return;
     }
     // Dates that do not parse keep their old values, without a word.
     for (std::optional<std::string>* date : {&issue, &expiry}) {
         Date parsed;
-        if (*date && Date::parse(**date, parsed)) *date = parsed.toString();
-        else date->reset();
+        if (*date && Date::parse(**date, parsed))
+            *date = parsed.toString();
+        else
+            date->reset();
     }
 
     // Only what was typed changes: Enter keeps whatever the register holds when it is saved.
     // The whole certificate is checked again there, before anything changes.
-    const Change change{Change::editCert,
-                        certNo,
-                        {std::nullopt, std::nullopt, std::nullopt, name, issue, expiry, issuer,
-                         extra1, extra2}};
+    const Change change{
+        Change::editCert,
+        certNo,
+        {std::nullopt, std::nullopt, std::nullopt, name, issue, expiry, issuer, extra1, extra2}};
     printOutcome(manager.apply(change), "  修改已保存。\n", "  保存失败。\n");
 }
 

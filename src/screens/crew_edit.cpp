@@ -69,14 +69,16 @@ void editCrewUI(CrewManager& manager) {
     const auto rank = readEdit("职务", crew->rank);
     const auto phone = readEdit("电话", crew->phone);
 
-    if (refuseTabs({name.value_or(""), gender.value_or(""), rank.value_or(""),
-                    phone.value_or("")})) {
+    if (refuseTabs(
+            {name.value_or(""), gender.value_or(""), rank.value_or(""), phone.value_or("")})) {
         return;
     }
     // A date that does not parse leaves the old one, without a word.
     Date birthDate;
-    if (birth && Date::parse(*birth, birthDate)) birth = birthDate.toString();
-    else birth.reset();
+    if (birth && Date::parse(*birth, birthDate))
+        birth = birthDate.toString();
+    else
+        birth.reset();
 
     // Only what was typed changes: Enter keeps whatever the register holds when it is saved.
     const Change change{Change::editCrew, id, {std::nullopt, name, gender, birth, rank, phone}};

@@ -40,9 +40,9 @@ Register makeRegister(bool stateB) {
         for (int k = 0; k < kCertsEach; ++k) {
             const std::string no = id + "-" + std::to_string(k);
             const int type = k % 3 + 1;
-            r.cert += certLine(no, id, type, "证书" + std::to_string(k), "2020-01-01",
-                               "2030-01-01", "海事局" + star, type == 2 ? "某医院" : "远洋",
-                               type == 3 ? "" : "合格");
+            r.cert +=
+                certLine(no, id, type, "证书" + std::to_string(k), "2020-01-01", "2030-01-01",
+                         "海事局" + star, type == 2 ? "某医院" : "远洋", type == 3 ? "" : "合格");
         }
         ++r.crews;
         r.certs += kCertsEach;
@@ -65,7 +65,7 @@ void napSeconds(double s) {
 
 // save_loop, started once: each round forks a child that saves until it is killed.
 class SaveLoop {
-public:
+  public:
     SaveLoop(const std::string& from, const std::string& to) {
         int toChild[2];
         int fromChild[2];
@@ -108,7 +108,7 @@ public:
         return static_cast<pid_t>(std::atoi(reply().c_str()));
     }
 
-private:
+  private:
     pid_t pid_ = -1;
     FILE* requests_ = nullptr;
     FILE* replies_ = nullptr;
@@ -205,10 +205,10 @@ TEST(CrashSafety, KilledSavesLeaveOldOrNewFilesWhole) {
         const std::string cert = dir.read("cert.txt");
         const bool crewA = crew == a.crew;
         const bool certA = cert == a.cert;
-        ASSERT_TRUE(crewA || crew == b.crew) << "crew.txt is neither state, " << crew.size()
-                                             << " bytes";
-        ASSERT_TRUE(certA || cert == b.cert) << "cert.txt is neither state, " << cert.size()
-                                             << " bytes";
+        ASSERT_TRUE(crewA || crew == b.crew)
+            << "crew.txt is neither state, " << crew.size() << " bytes";
+        ASSERT_TRUE(certA || cert == b.cert)
+            << "cert.txt is neither state, " << cert.size() << " bytes";
         ASSERT_EQ(crewA, certA) << "crew.txt and cert.txt come from different saves";
         (crewA ? seenA : seenB) += 1;
         EXPECT_EQ(loaded.crews.size(), crewA ? a.crews : b.crews);

@@ -6,12 +6,13 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
-#include <time.h>
+#include <vector>
 
 #include "auth/password.h"
 #include "model/date.h"
@@ -113,19 +114,22 @@ bool testingWindowsProgram() {
 
 std::string dataLineEnd() { return testingWindowsProgram() ? "\r\n" : kLineEnd; }
 
-RunResult Workdir::run(const std::string& input, const RunOptions& options) const {
+RunningProgram Workdir::start(const std::string& input, const RunOptions& options) const {
     // Input and output go through files beside the working directory, not inside it.
-    const std::string io = makeTempDir();
-    spit(io + "/stdin", input);
+    RunningProgram running;
+    running.io = makeTempDir();
+    spit(running.io + "/stdin", input);
     const bool usual = options.program.empty();
+    running.usual = usual;
+    running.timeoutSeconds = options.timeoutSeconds;
     const std::string program = usual ? programPath() : options.program;
     const char* wrapper = usual ? std::getenv("BREVINOR_WRAPPER") : nullptr;
-    const std::string outPath = io + "/stdout";
+    const std::string outPath = running.io + "/stdout";
 
     const pid_t child = fork();
     if (child == 0) {
         if (chdir(path.c_str()) != 0) _exit(126);
-        const int in = open((io + "/stdin").c_str(), O_RDONLY);
+        const int in = open((running.io + "/stdin").c_str(), O_RDONLY);
         const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (in < 0 || out < 0) _exit(126);
         dup2(in, 0);
@@ -134,32 +138,39 @@ RunResult Workdir::run(const std::string& input, const RunOptions& options) cons
         close(in);
         close(out);
         if (options.inChild) options.inChild();
-        if (wrapper && *wrapper) {
-            execlp(wrapper, wrapper, program.c_str(), static_cast<char*>(nullptr));
-        } else {
-            execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-        }
+        std::vector<const char*> args;
+        if (wrapper && *wrapper) args.push_back(wrapper);
+        args.push_back(program.c_str());
+        for (const std::string& arg : options.args) args.push_back(arg.c_str());
+        args.push_back(nullptr);
+        execvp(args[0], const_cast<char* const*>(args.data()));
         _exit(127);
     }
+    running.pid = child;
+    return running;
+}
 
+RunResult RunningProgram::wait() {
     RunResult result;
     int status = 0;
     // <chrono> cannot be compiled to GBK (its micro sign has no GBK form): count naps instead.
-    const long naps = options.timeoutSeconds * 500L;
+    const long naps = timeoutSeconds * 500L;
     for (long i = 0;; ++i) {
-        const pid_t done = waitpid(child, &status, WNOHANG);
-        if (done == child) break;
+        const pid_t done = waitpid(pid, &status, WNOHANG);
+        if (done == pid) break;
         if (i > naps) {
-            kill(child, SIGKILL);
-            waitpid(child, &status, 0);
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
             break;
         }
         const struct timespec nap = {0, 2000000};
         nanosleep(&nap, nullptr);
     }
-    if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
-    else if (WIFSIGNALED(status)) result.status = 128 + WTERMSIG(status);
-    result.out = slurp(outPath);
+    if (WIFEXITED(status))
+        result.status = WEXITSTATUS(status);
+    else if (WIFSIGNALED(status))
+        result.status = 128 + WTERMSIG(status);
+    result.out = slurp(io + "/stdout");
     if (usual && testingWindowsProgram()) {
         const std::string& crlf = result.out;
         std::string lf;
@@ -171,6 +182,10 @@ RunResult Workdir::run(const std::string& input, const RunOptions& options) cons
     }
     removeTree(io);
     return result;
+}
+
+RunResult Workdir::run(const std::string& input, const RunOptions& options) const {
+    return start(input, options).wait();
 }
 
 std::string dayFromToday(int offset) {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 struct RunResult {
     std::string out;  // everything written to standard output
@@ -18,6 +19,18 @@ struct RunOptions {
     std::function<void()> inChild;
     // Another program to run, directly (no wrapper), in place of programPath().
     std::string program;
+    // Command-line arguments after the program's name.
+    std::vector<std::string> args;
+};
+
+// A program started by Workdir::start, still running until wait() hands back its result.
+struct RunningProgram {
+    RunResult wait();
+
+    int pid = -1;
+    std::string io;
+    bool usual = true;
+    int timeoutSeconds = 60;
 };
 
 // For RunOptions::inChild: a limit on the size of any file the program writes, with SIGXFSZ
@@ -29,7 +42,7 @@ std::function<void()> fileSizeLimit(long bytes);
 inline const char* kLockFile = "brevinor.lock";
 
 class Workdir {
-public:
+  public:
     Workdir();
     ~Workdir();
     Workdir(const Workdir&) = delete;
@@ -44,6 +57,8 @@ public:
     std::map<std::string, std::string> files() const;
 
     RunResult run(const std::string& input, const RunOptions& options = {}) const;
+    // Starts the program and returns at once, so that several can run side by side.
+    RunningProgram start(const std::string& input, const RunOptions& options = {}) const;
 
     std::string path;
 };

@@ -1,8 +1,8 @@
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <dirent.h>
 #include <unistd.h>
 
 #include <set>
@@ -84,10 +84,11 @@ TEST(DataFiles, LoaderEdgeCases) {
         std::string crew, cert, expected;
     } cases[] = {
         {"LF and CR LF load the same; blank lines skipped; last line without LF",
-         "C1\t甲\t男\t1985-04-12\t船长\t139\r\n\r\n   \t \nC2\t乙\t女\t1990-01-02\t大副\t138",
-         "", "[C1|甲|男|1985-04-12|船长|139][C2|乙|女|1990-01-02|大副|138]"},
-        {"five fields skipped, seven load six", "C1\t甲\t男\t1985-04-12\t船长\nC2\t乙\t女\t1990-01-02\t大副\t138\textra\n",
-         "", "[C2|乙|女|1990-01-02|大副|138]"},
+         "C1\t甲\t男\t1985-04-12\t船长\t139\r\n\r\n   \t \nC2\t乙\t女\t1990-01-02\t大副\t138", "",
+         "[C1|甲|男|1985-04-12|船长|139][C2|乙|女|1990-01-02|大副|138]"},
+        {"five fields skipped, seven load six",
+         "C1\t甲\t男\t1985-04-12\t船长\nC2\t乙\t女\t1990-01-02\t大副\t138\textra\n", "",
+         "[C2|乙|女|1990-01-02|大副|138]"},
         {"a bad birth date loads as 1900-01-01", "C1\t甲\t男\t1990-02-30\t船长\t139\n", "",
          "[C1|甲|男|1900-01-01|船长|139]"},
         {"hand-written line split at blanks", "C1 甲  男 1985-04-12 船长   139\n", "",
@@ -129,8 +130,7 @@ TEST(DataFiles, MissingFiles) {
 
 TEST(DataFiles, SaveGroupsByCrewAndRoundTripsEmptyAndBlankValues) {
     TempDir dir;
-    dir.write("crew.txt",
-              "C1\t甲 乙\t男\t1985-04-12\t船长\t\nC2\t丙\t\t1990-01-02\t大 副\t138\n");
+    dir.write("crew.txt", "C1\t甲 乙\t男\t1985-04-12\t船长\t\nC2\t丙\t\t1990-01-02\t大 副\t138\n");
     dir.write("cert.txt",
               "T2\tC2\t3\t培训\t2024-01-01\t2029-01-09\t\t基本 安全\t\n"
               "H1\tC1\t2\t健康证\t2024-05-01\t2026-04-30\t某海事局\t某医院\t合格\n"
@@ -138,7 +138,8 @@ TEST(DataFiles, SaveGroupsByCrewAndRoundTripsEmptyAndBlankValues) {
     CrewManager m(dir.file("crew.txt"), dir.file("cert.txt"));
     ASSERT_TRUE(m.load());
     ASSERT_TRUE(m.save());
-    EXPECT_EQ(dir.read("crew.txt"), "C1\t甲 乙\t男\t1985-04-12\t船长\t\nC2\t丙\t\t1990-01-02\t大 副\t138\n");
+    EXPECT_EQ(dir.read("crew.txt"),
+              "C1\t甲 乙\t男\t1985-04-12\t船长\t\nC2\t丙\t\t1990-01-02\t大 副\t138\n");
     EXPECT_EQ(dir.read("cert.txt"),
               "H1\tC1\t2\t健康证\t2024-05-01\t2026-04-30\t某海事局\t某医院\t合格\n"
               "A1\tC1\t1\t适任\t2024-01-01\t2029-01-01\t局\t船长\t远洋\n"
