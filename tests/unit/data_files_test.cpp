@@ -7,9 +7,11 @@
 
 #include <set>
 
+#include "auth/auth_manager.h"
 #include "model/certificate.h"
 #include "model/crew_manager.h"
 #include "model/fields.h"
+#include "platform/files.h"
 #include "temp_dir.h"
 
 namespace {
@@ -216,4 +218,32 @@ TEST(DataFiles, FailedSaveLeavesBothOldFilesWhole) {
     EXPECT_EQ(dir.read("crew.txt"), "C1\t新名字\t男\t1985-04-12\t船长\t1\n");
     EXPECT_EQ(dir.read("cert.txt"), cert);
     EXPECT_EQ(namesIn(dir), "brevinor.lock cert.txt crew.txt crew.txt.tmp");
+}
+
+TEST(DataFiles, AccountFileIsPrivateFromItsFirstByte) {
+    const mode_t oldMask = umask(022);
+    TempDir dir;
+    // The staged copy while it is being written.
+    {
+        StagedFile staged;
+        ASSERT_TRUE(staged.open(dir.file("user.txt"), true));
+        struct stat st;
+        ASSERT_EQ(stat(staged.tempPath().c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+    }
+    // A hand-written account file open to all, its clear password hashed at start-up.
+    dir.write("user.txt", "admin\tadminpw\t1\n");
+    chmod(dir.file("user.txt").c_str(), 0644);
+    AuthManager auth(dir.file("user.txt"));
+    ASSERT_TRUE(auth.load());
+    EXPECT_EQ(dir.read("user.txt").find("adminpw"), std::string::npos);
+    struct stat st;
+    ASSERT_EQ(stat(dir.file("user.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    // A new account file.
+    unlink(dir.file("user.txt").c_str());
+    ASSERT_TRUE(auth.save());
+    ASSERT_EQ(stat(dir.file("user.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    umask(oldMask);
 }

@@ -5,6 +5,8 @@
 #ifdef _WIN32
 #include <direct.h>
 #include <io.h>
+#else
+#include <unistd.h>
 #endif
 
 #include <fstream>
@@ -13,7 +15,7 @@
 
 // A fresh temporary directory, removed with everything in it at the end of the test.
 class TempDir {
-public:
+  public:
 #ifdef _WIN32
     TempDir() {
         const char* base = getenv("TEMP");
@@ -49,6 +51,21 @@ public:
     bool exists(const std::string& name) const {
         struct stat st;
         return stat(file(name).c_str(), &st) == 0;
+    }
+
+    static bool makeDirectory(const std::string& path) {
+#ifdef _WIN32
+        return _mkdir(path.c_str()) == 0;
+#else
+        return mkdir(path.c_str(), 0755) == 0;
+#endif
+    }
+    static bool removeDirectory(const std::string& path) {
+#ifdef _WIN32
+        return _rmdir(path.c_str()) == 0;
+#else
+        return rmdir(path.c_str()) == 0;
+#endif
     }
 
     std::string path;
