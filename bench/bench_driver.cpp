@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "model/crew_manager.h"
 #include "model/date.h"
 
 namespace {
@@ -246,6 +247,58 @@ Register measure(const std::string& program, int runs, const std::string& dir) {
     return result;
 }
 
+double processorSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+}
+
+// What a run pays on a shared folder, measured inside this process on a copy of the register:
+// the check before every screen when nobody has saved, and a change saved after another run's
+// save (the register read again, the change applied, both files written), against a plain
+// load, which is what start-up costs for the register.
+void measureSharedFolder(const std::string& dir, int runs) {
+    const std::string work = dir + "/work";
+    const std::string crew = work + "/crew.txt";
+    const std::string cert = work + "/cert.txt";
+    const std::string staff = lastStaffNumber(dir + "/crew.txt");
+    std::vector<double> loads, checks, applies;
+    for (int i = 0; i < runs; ++i) {
+        resetWorkdir(dir, work);
+        CrewManager other(crew, cert);
+        CrewManager mine(crew, cert);
+        double start = processorSeconds();
+        if (!mine.load()) fail("cannot load " + crew);
+        loads.push_back(processorSeconds() - start);
+        if (!other.load()) fail("cannot load " + crew);
+
+        constexpr int kChecks = 10000;
+        start = processorSeconds();
+        for (int k = 0; k < kChecks; ++k) mine.refresh();
+        checks.push_back((processorSeconds() - start) / kChecks);
+
+        const Change phone{Change::editCrew, staff, {std::nullopt, std::nullopt, std::nullopt,
+                                                    std::nullopt, std::nullopt, "13900000000"}};
+        if (other.apply(phone).outcome != Outcome::saved) fail("the other run's save failed");
+        const Change rank{Change::editCrew, staff, {std::nullopt, std::nullopt, std::nullopt,
+                                                   std::nullopt, "船长", std::nullopt}};
+        start = processorSeconds();
+        if (mine.apply(rank).outcome != Outcome::saved) fail("the save after it failed");
+        applies.push_back(processorSeconds() - start);
+    }
+    resetWorkdir(dir, work);
+    const auto mid = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    std::printf("%-30s %10.6f\n", "check before a screen", mid(checks));
+    std::printf("%-30s %10.3f %10s %8.2f  (ratio to loading the register, %.3f s)\n",
+                "save after another run's save", mid(applies), "", mid(applies) / mid(loads),
+                mid(loads));
+    std::fflush(stdout);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -256,7 +309,10 @@ int main(int argc, char** argv) {
     const std::string program = argv[1];
     const int runs = std::max(1, std::atoi(argv[2]));
     std::vector<Register> registers;
-    for (int i = 3; i < argc; ++i) registers.push_back(measure(program, runs, argv[i]));
+    for (int i = 3; i < argc; ++i) {
+        registers.push_back(measure(program, runs, argv[i]));
+        measureSharedFolder(argv[i], runs);
+    }
     if (registers.size() < 2) return 0;
 
     const Register& small = registers[0];
