@@ -278,11 +278,15 @@ void measureSharedFolder(const std::string& dir, int runs) {
         for (int k = 0; k < kChecks; ++k) mine.refresh();
         checks.push_back((processorSeconds() - start) / kChecks);
 
-        const Change phone{Change::editCrew, staff, {std::nullopt, std::nullopt, std::nullopt,
-                                                    std::nullopt, std::nullopt, "13900000000"}};
+        const Change phone{
+            Change::editCrew,
+            staff,
+            {std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, "13900000000"}};
         if (other.apply(phone).outcome != Outcome::saved) fail("the other run's save failed");
-        const Change rank{Change::editCrew, staff, {std::nullopt, std::nullopt, std::nullopt,
-                                                   std::nullopt, "船长", std::nullopt}};
+        const Change rank{
+            Change::editCrew,
+            staff,
+            {std::nullopt, std::nullopt, std::nullopt, std::nullopt, "船长", std::nullopt}};
         start = processorSeconds();
         if (mine.apply(rank).outcome != Outcome::saved) fail("the save after it failed");
         applies.push_back(processorSeconds() - start);

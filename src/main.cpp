@@ -5,6 +5,7 @@
 #include "console/console.h"
 #include "model/crew_manager.h"
 #include "report/export_menu.h"
+#include "report/history.h"
 #include "screens/alert_screen.h"
 #include "screens/cert_list.h"
 #include "screens/crew_list.h"
@@ -47,8 +48,12 @@ bool noticeRejectedLines(const CrewManager& manager) {
     return any;
 }
 
-int main() {
+int main(int argc, char** argv) {
     std::ios::sync_with_stdio(false);
+    // The history is read from the command line, without a login.
+    if (argc > 1 && std::string(argv[1]) == "history" && argc <= 3) {
+        return showHistory("journal.txt", argc == 3 ? argv[2] : "");
+    }
     clearScreen();
 
     AuthManager auth("user.txt");
@@ -65,8 +70,10 @@ int main() {
     }
     // A copy: the account list may grow, and move, while this user is logged in.
     const User user = *found;
+    auth.account = user.account;
 
     CrewManager manager("crew.txt", "cert.txt");
+    manager.account = user.account;
     if (!manager.load()) {
         if (manager.unreadableFile == manager.certFile) {
             std::cout << "无法读取证书文件 " << manager.certFile << "，程序退出。\n";

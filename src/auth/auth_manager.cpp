@@ -5,6 +5,7 @@
 #include "auth/password.h"
 #include "console/console.h"
 #include "model/fields.h"
+#include "model/journal.h"
 #include "model/line_reader.h"
 
 namespace {
@@ -114,20 +115,39 @@ bool AuthManager::saveLocked() {
     return true;
 }
 
-Outcome AuthManager::apply(const AccountChange& change) {
+ChangeResult AuthManager::apply(const AccountChange& change) {
+    ChangeResult result;
     FileLock lock;
     const bool locked = lock.lock(lockPath(), true, kLockWaitMilliseconds);
     bool upgraded = false;
     // Another run's save comes first: the change is checked against the file it made.
-    if (locked && stampOf(userFile) != seen_ && !loadLocked(upgraded)) return Outcome::saveFailed;
+    if (locked && stampOf(userFile) != seen_ && !loadLocked(upgraded)) {
+        result.outcome = Outcome::saveFailed;
+        return result;
+    }
     User* user = findUser(users, change.account);
     if (change.kind == AccountChange::addAccount) {
-        if (user != nullptr) return Outcome::keyTaken;
-        users.push_back(User{change.account, change.token, change.role});
+        if (user != nullptr)
+            result.outcome = Outcome::keyTaken;
+        else
+            users.push_back(User{change.account, change.token, change.role});
     } else {
-        if (user == nullptr) return Outcome::notFound;
-        user->password = change.token;
+        if (user == nullptr)
+            result.outcome = Outcome::notFound;
+        else
+            user->password = change.token;
     }
+    if (result.outcome != Outcome::saved) return result;
     // A change that could not be saved stays in memory; the next save writes it.
-    return locked && saveLocked() ? Outcome::saved : Outcome::saveFailed;
+    if (!locked || !saveLocked()) {
+        result.outcome = Outcome::saveFailed;
+        return result;
+    }
+    // The history names the account and its role, never a password or its token.
+    const bool adding = change.kind == AccountChange::addAccount;
+    const std::string line = journalLine(
+        journalTime(), account, adding ? kAddAccountWord : kSetPasswordWord, change.account, "",
+        adding ? change.account + "\t" + std::to_string(change.role) : "");
+    result.journalFailed = !appendJournal(journalFileBeside(userFile), {line});
+    return result;
 }

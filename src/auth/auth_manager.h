@@ -28,6 +28,8 @@ class AuthManager {
   public:
     std::vector<User> users;
     std::string userFile;
+    // Who makes the changes, for the history.
+    std::string account;
 
     explicit AuthManager(const std::string& userFile);
 
@@ -42,7 +44,7 @@ class AuthManager {
     void refresh();
     // Applies a change to the current account file and saves it, while no other run can save:
     // saved, saveFailed, keyTaken (the account exists) or notFound.
-    Outcome apply(const AccountChange& change);
+    ChangeResult apply(const AccountChange& change);
 
   private:
     std::string lockPath() const;

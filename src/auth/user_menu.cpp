@@ -5,6 +5,7 @@
 #include "auth/auth_manager.h"
 #include "auth/password.h"
 #include "console/console.h"
+#include "model/journal.h"
 
 namespace {
 
@@ -39,9 +40,11 @@ void addUserUI(AuthManager& auth) {
         printSaveFailed();
         return;
     }
-    switch (auth.apply({AccountChange::addAccount, account, token, role})) {
+    const ChangeResult result = auth.apply({AccountChange::addAccount, account, token, role});
+    switch (result.outcome) {
         case Outcome::saved:
             std::cout << "  账号创建成功，已写入 " << auth.userFile << "。\n";
+            if (result.journalFailed) std::cout << kJournalNotice;
             break;
         case Outcome::keyTaken:
             std::cout << "  账号已存在。\n";
@@ -65,9 +68,11 @@ void changePasswordUI(AuthManager& auth) {
         printSaveFailed();
         return;
     }
-    switch (auth.apply({AccountChange::setPassword, account, token, 2})) {
+    const ChangeResult result = auth.apply({AccountChange::setPassword, account, token, 2});
+    switch (result.outcome) {
         case Outcome::saved:
             std::cout << "  密码已修改，已写入 " << auth.userFile << "。\n";
+            if (result.journalFailed) std::cout << kJournalNotice;
             break;
         case Outcome::notFound:
             std::cout << "  账号不存在。\n";

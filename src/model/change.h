@@ -33,4 +33,6 @@ struct ChangeResult {
     std::string reason;  // why an edited certificate is not valid
     // Every record changed, a deleted crew member's certificates among them.
     std::vector<RecordChange> records;
+    // Saved, but its lines are missing from the history.
+    bool journalFailed = false;
 };

@@ -1,7 +1,6 @@
 #include "model/crew_manager.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <string_view>
 #include <unordered_map>
@@ -9,9 +8,9 @@
 
 #include "model/certificate.h"
 #include "model/fields.h"
+#include "model/journal.h"
 #include "model/line_reader.h"
 #include "model/records.h"
-#include "platform/clock.h"
 
 namespace {
 
@@ -35,12 +34,7 @@ std::string withoutCr(std::string_view line) {
 // The lines a save drops, appended as they were under a line with the time of the save.
 bool keepRejected(const std::string& dataFile, const std::vector<std::string>& lines) {
     if (lines.empty()) return true;
-    const LocalTime t = localNow();
-    char heading[64];
-    std::snprintf(heading, sizeof heading, "# %04d-%02d-%02d %02d:%02d:%02d", t.year, t.month,
-                  t.day, t.hour, t.minute, t.second);
-    std::string text = heading;
-    text += kLineEnd;
+    std::string text = "# " + journalTime() + kLineEnd;
     for (const std::string& line : lines) {
         text += line;
         text += kLineEnd;
@@ -169,6 +163,7 @@ bool CrewManager::loadLocked() {
 
     for (Crew* crew : crews) delete crew;
     crews = std::move(fresh);
+    unsaved_.clear();  // another run's register replaces changes that were never saved
     crewRejected = std::move(crewSkipped);
     certRejected = std::move(certSkipped);
     crewSeen_ = crewStamp;
@@ -275,8 +270,21 @@ ChangeResult CrewManager::apply(const Change& change) {
     }
     ChangeResult result = applyInMemory(change);
     if (result.outcome != Outcome::saved) return result;
+    unsaved_.insert(unsaved_.end(), result.records.begin(), result.records.end());
     // A change that could not be saved stays in memory; the next save writes it.
-    if (!locked || !saveLocked()) result.outcome = Outcome::saveFailed;
+    if (!locked || !saveLocked()) {
+        result.outcome = Outcome::saveFailed;
+        return result;
+    }
+    // The history is appended while the lock is still held: its order is the order of saves.
+    const std::string time = journalTime();
+    std::vector<std::string> lines;
+    for (const RecordChange& record : unsaved_) {
+        lines.push_back(journalLine(time, account, actionWord(record.kind), record.key,
+                                    record.before, record.after));
+    }
+    unsaved_.clear();
+    result.journalFailed = !appendJournal(journalFileBeside(crewFile), lines);
     return result;
 }
 

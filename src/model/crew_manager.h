@@ -19,6 +19,8 @@ class CrewManager {
     std::vector<std::string> certRejected;
     // After a failed load: the file that could not be read.
     std::string unreadableFile;
+    // Who makes the changes, for the history.
+    std::string account;
 
     CrewManager(const std::string& crewFile, const std::string& certFile);
     ~CrewManager();
@@ -47,6 +49,8 @@ class CrewManager {
     void finishInterruptedSave() const;
     ChangeResult applyInMemory(const Change& change);
 
+    // Changes in memory whose save failed: the history gets them with the next save.
+    std::vector<RecordChange> unsaved_;
     mutable FileStamp crewSeen_;
     mutable FileStamp certSeen_;
 };

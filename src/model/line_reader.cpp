@@ -2,8 +2,8 @@
 
 #include <vector>
 
-OpenResult forEachLine(const std::string& path,
-                       const std::function<void(std::string_view)>& onLine) {
+OpenResult forEachLine(const std::string& path, const std::function<void(std::string_view)>& onLine,
+                       bool wholeLinesOnly) {
     InputFile file;
     const OpenResult opened = file.open(path);
     if (opened != OpenResult::ok) return opened;
@@ -30,6 +30,6 @@ OpenResult forEachLine(const std::string& path,
         }
         carry.append(block.substr(start));
     }
-    if (!carry.empty()) onLine(carry);
+    if (!carry.empty() && !wholeLinesOnly) onLine(carry);
     return OpenResult::ok;
 }

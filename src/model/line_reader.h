@@ -8,5 +8,7 @@
 
 // Reads a regular file in large blocks and hands over each line without its LF. Anything but
 // OpenResult::ok means the file could not be read whole (a read error counts as unreadable).
-OpenResult forEachLine(const std::string& path,
-                       const std::function<void(std::string_view)>& onLine);
+// A last line without its LF is handed over too, unless it may be one another run is still
+// appending (wholeLinesOnly).
+OpenResult forEachLine(const std::string& path, const std::function<void(std::string_view)>& onLine,
+                       bool wholeLinesOnly = false);

@@ -8,6 +8,7 @@
 #include "console/console.h"
 #include "model/certificate.h"
 #include "model/crew_manager.h"
+#include "model/journal.h"
 #include "screens/crew_edit.h"
 
 namespace {
@@ -17,6 +18,7 @@ void printOutcome(const ChangeResult& result, const char* done, const char* fail
     switch (result.outcome) {
         case Outcome::saved:
             std::cout << done;
+            if (result.journalFailed) std::cout << kJournalNotice;
             break;
         case Outcome::keyTaken:
             std::cout << "  该证书编号已存在！\n";

@@ -5,6 +5,7 @@
 
 #include "console/console.h"
 #include "model/crew_manager.h"
+#include "model/journal.h"
 
 bool refuseTabs(std::initializer_list<std::string_view> values) {
     for (std::string_view value : values) {
@@ -41,9 +42,11 @@ void addCrewUI(CrewManager& manager) {
     }
 
     const Change change{Change::addCrew, id, {id, name, gender, birthDate.toString(), rank, phone}};
-    switch (manager.apply(change).outcome) {
+    const ChangeResult result = manager.apply(change);
+    switch (result.outcome) {
         case Outcome::saved:
             std::cout << "  新增成功，已保存到 " << manager.crewFile << "。\n";
+            if (result.journalFailed) std::cout << kJournalNotice;
             break;
         case Outcome::keyTaken:
             std::cout << "  该工号已存在！\n";
@@ -82,9 +85,11 @@ void editCrewUI(CrewManager& manager) {
 
     // Only what was typed changes: Enter keeps whatever the register holds when it is saved.
     const Change change{Change::editCrew, id, {std::nullopt, name, gender, birth, rank, phone}};
-    switch (manager.apply(change).outcome) {
+    const ChangeResult result = manager.apply(change);
+    switch (result.outcome) {
         case Outcome::saved:
             std::cout << "  修改已保存。\n";
+            if (result.journalFailed) std::cout << kJournalNotice;
             break;
         case Outcome::notFound:
             std::cout << "  未找到该船员。\n";
@@ -111,9 +116,11 @@ void deleteCrewUI(CrewManager& manager) {
         return;
     }
 
-    switch (manager.apply(Change{Change::deleteCrew, id, {}}).outcome) {
+    const ChangeResult result = manager.apply(Change{Change::deleteCrew, id, {}});
+    switch (result.outcome) {
         case Outcome::saved:
             std::cout << "  删除成功。\n";
+            if (result.journalFailed) std::cout << kJournalNotice;
             break;
         case Outcome::notFound:
             std::cout << "  未找到该船员。\n";
