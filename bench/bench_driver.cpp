@@ -303,6 +303,39 @@ void measureSharedFolder(const std::string& dir, int runs) {
     std::fflush(stdout);
 }
 
+// The history command on a journal of one line per certificate of the register (edits of crew
+// members' phones), with a key and without one, against awk picking the same lines.
+void measureHistory(const std::string& program, const std::string& dir, int runs) {
+    const std::string folder = dir + "/history";
+    mkdir(folder.c_str(), 0755);
+    const long long lines = countLines(dir + "/cert.txt");
+    {
+        std::ofstream journal(folder + "/journal.txt", std::ios::binary);
+        for (long long i = 0; i < lines; ++i) {
+            const std::string id = "C" + std::to_string(i % 100000);
+            journal << "2026-01-02 03:04:05\tbench\t修改船员\t" << id << '\t' << id
+                    << "\t张三\t男\t1980-01-01\t水手\t" << i << '\t' << id
+                    << "\t张三\t男\t1980-01-01\t水手\t" << i + 1 << '\n';
+        }
+        if (!journal) fail("cannot write the journal");
+    }
+    const std::string null = "/dev/null";
+    auto timed = [&](const std::vector<std::string>& argv) {
+        std::vector<Run> all;
+        for (int i = 0; i < runs; ++i) all.push_back(runOnce(argv, folder, null, null));
+        return median(all).seconds;
+    };
+    const double awkKey = timed({"awk", "-F\t", "$4 == \"C123\"", "journal.txt"});
+    const double awkAll = timed({"awk", "-F\t", "{ print $1, $2, $3, $4 }", "journal.txt"});
+    const double oneKey = timed({program, "history", "C123"});
+    const double all = timed({program, "history"});
+    std::printf("%-30s %10.3f %10.3f %8.2f  (%lld journal lines)\n", "history of one key", oneKey,
+                awkKey, oneKey / awkKey, lines);
+    std::printf("%-30s %10.3f %10.3f %8.2f\n", "history, every line", all, awkAll, all / awkAll);
+    unlink((folder + "/journal.txt").c_str());
+    std::fflush(stdout);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -316,6 +349,7 @@ int main(int argc, char** argv) {
     for (int i = 3; i < argc; ++i) {
         registers.push_back(measure(program, runs, argv[i]));
         measureSharedFolder(argv[i], runs);
+        measureHistory(program, argv[i], runs);
     }
     if (registers.size() < 2) return 0;
 

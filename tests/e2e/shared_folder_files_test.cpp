@@ -11,6 +11,7 @@
 
 #include "harness.h"
 #include "report/exporter.h"
+#include "report_support.h"
 
 namespace {
 
@@ -264,7 +265,7 @@ TEST_F(SharedFolderFiles, PlantedReportNamesAreNeverWrittenThrough) {
     }
 }
 
-TEST_F(SharedFolderFiles, LinesThatMakeNoRecordAreKeptInASideFileOnce) {
+TEST(SharedFolder, LinesThatMakeNoRecordAreKeptInASideFileOnce) {
     Workdir dir;
     dir.write("user.txt", standardUsers());
     // A staff number that gained a byte-order mark (still a crew member, under another number,
@@ -286,15 +287,15 @@ TEST_F(SharedFolderFiles, LinesThatMakeNoRecordAreKeptInASideFileOnce) {
               std::string::npos)
         << first.out;
     ASSERT_NE(first.out.find("新增成功"), std::string::npos);
+    const std::string end = dataLineEnd();
     EXPECT_EQ(dir.read("crew.txt"),
-              kCrew + badCrew + "\n" + crewLine("C9", "新人", "男", "1990-01-02", "水手", "1"));
+              kCrew + badCrew + end + crewLine("C9", "新人", "男", "1990-01-02", "水手", "1"));
     EXPECT_EQ(dir.read("cert.txt"), certs());
     const std::string crewSide = dir.read("crew.txt.rejected");
     const std::string certSide = dir.read("cert.txt.rejected");
-    EXPECT_EQ(after(crewSide, "\n"), shortCrew + "\n");
-    EXPECT_EQ(after(certSide, "\n"), orphan + "\n" + unknownKind + "\n" + cut + "\n");
-    EXPECT_EQ(crewSide.compare(0, 2, "# "), 0);
-    EXPECT_EQ(before(crewSide, "\n").size(), 21u);  // "# YYYY-MM-DD HH:MM:SS"
+    EXPECT_EQ(after(crewSide, end), shortCrew + end);
+    EXPECT_EQ(after(certSide, end), orphan + end + unknownKind + end + cut + end);
+    EXPECT_TRUE(hasForm(before(crewSide, end), "# dddd-dd-dd dd:dd:dd")) << crewSide;
 
     // Kept once: the next run has nothing to say or to move.
     const RunResult second = dir.run(std::string(kAdminLogin) + "1\n5\nC9\ny\n");
