@@ -18,6 +18,18 @@ const std::string kCerts =
     "A1\tC1\t1\t船长证\t2020-01-01\t2030-01-01\t海事局\t船长\t远洋\n"
     "H1\tC1\t2\t健康证\t2024-01-01\t2026-01-01\t局\t医院\t合格\n";
 
+// Text as this system's saves write it: each "\n" the line end of its own text files.
+std::string ends(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '\n')
+            out += kLineEnd;
+        else
+            out += c;
+    }
+    return out;
+}
+
 struct Folder {
     Folder() {
         dir.write("crew.txt", kCrew);
@@ -55,7 +67,7 @@ TEST(RegisterChange, AnotherRunsSaveIsReadBeforeTheChangeIsApplied) {
     ASSERT_EQ(a.apply(addCrew("N1", "甲")).outcome, Outcome::saved);
     ASSERT_EQ(b.apply(addCrew("N2", "乙")).outcome, Outcome::saved);
     EXPECT_EQ(f.dir.read("crew.txt"),
-              kCrew + "N1\t甲\t男\t1990-01-02\t水手\t1\nN2\t乙\t男\t1990-01-02\t水手\t1\n");
+              ends(kCrew + "N1\t甲\t男\t1990-01-02\t水手\t1\nN2\t乙\t男\t1990-01-02\t水手\t1\n"));
     EXPECT_EQ(b.manager.crews.size(), 4u);
     // The first run sees the second one's member once it looks again.
     a.manager.refresh();
@@ -99,7 +111,7 @@ TEST(RegisterChange, TakenKeysAndRecordsGoneAreRefusedAndNothingIsWritten) {
     }
     EXPECT_EQ(stampOf(f.dir.file("crew.txt")).exists, stamp.exists);
     EXPECT_EQ(f.dir.read("cert.txt"),
-              cert + "A1\tC2\t3\t培训\t2024-01-01\t2029-01-01\t局\t消防\t\n");
+              cert + ends("A1\tC2\t3\t培训\t2024-01-01\t2029-01-01\t局\t消防\t\n"));
 }
 
 TEST(RegisterChange, AnEditChangesOnlyWhatWasTyped) {
@@ -111,10 +123,10 @@ TEST(RegisterChange, AnEditChangesOnlyWhatWasTyped) {
     ASSERT_EQ(a.apply(edit(Change::editCert, "A1", 6, "新局")).outcome, Outcome::saved);
     ASSERT_EQ(b.apply(edit(Change::editCert, "A1", 8, "沿海")).outcome, Outcome::saved);
     EXPECT_EQ(f.dir.read("crew.txt"),
-              "C1\t张伟\t男\t1985-04-12\t船长\t138\nC2\t李四改\t男\t1980-01-01\t大副\t999\n");
+              ends("C1\t张伟\t男\t1985-04-12\t船长\t138\nC2\t李四改\t男\t1980-01-01\t大副\t999\n"));
     EXPECT_EQ(f.dir.read("cert.txt"),
-              "A1\tC1\t1\t船长证\t2020-01-01\t2030-01-01\t新局\t船长\t沿海\n"
-              "H1\tC1\t2\t健康证\t2024-01-01\t2026-01-01\t局\t医院\t合格\n");
+              ends("A1\tC1\t1\t船长证\t2020-01-01\t2030-01-01\t新局\t船长\t沿海\n"
+                   "H1\tC1\t2\t健康证\t2024-01-01\t2026-01-01\t局\t医院\t合格\n"));
 }
 
 TEST(RegisterChange, AnEditedCertificateIsCheckedAgainstTheCurrentRecord) {
@@ -144,7 +156,7 @@ TEST(RegisterChange, AFailedSaveStaysInMemoryUntilAnotherRunSaves) {
     // The next save writes both changes.
     ASSERT_EQ(b.apply(addCrew("N2", "乙")).outcome, Outcome::saved);
     EXPECT_EQ(f.dir.read("crew.txt"),
-              kCrew + "N1\t甲\t男\t1990-01-02\t水手\t1\nN2\t乙\t男\t1990-01-02\t水手\t1\n");
+              ends(kCrew + "N1\t甲\t男\t1990-01-02\t水手\t1\nN2\t乙\t男\t1990-01-02\t水手\t1\n"));
 
     // Unless another run saved in between: then its register replaces the unsaved change.
     removeFile(lock);
