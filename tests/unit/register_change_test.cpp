@@ -82,7 +82,7 @@ TEST(RegisterChange, TakenKeysAndRecordsGoneAreRefusedAndNothingIsWritten) {
     ASSERT_EQ(a.apply({Change::deleteCrew, "C1", {}}).outcome, Outcome::saved);
     const std::string crew = f.dir.read("crew.txt");
     const std::string cert = f.dir.read("cert.txt");
-    const FileStamp stamp = stampOf(f.dir.file("crew.txt"));
+    FileStamp stamp = stampOf(f.dir.file("crew.txt"));
 
     const struct {
         Change change;
@@ -106,10 +106,12 @@ TEST(RegisterChange, TakenKeysAndRecordsGoneAreRefusedAndNothingIsWritten) {
         SCOPED_TRACE(c.change.key + " " + std::to_string(c.change.kind));
         EXPECT_EQ(b.apply(c.change).outcome, c.outcome);
         if (c.outcome != Outcome::saved) {
+            // Not even rewritten with the same bytes.
             EXPECT_EQ(f.dir.read("crew.txt"), crew);
+            EXPECT_TRUE(stampOf(f.dir.file("crew.txt")) == stamp);
         }
+        stamp = stampOf(f.dir.file("crew.txt"));
     }
-    EXPECT_EQ(stampOf(f.dir.file("crew.txt")).exists, stamp.exists);
     EXPECT_EQ(f.dir.read("cert.txt"),
               cert + ends("A1\tC2\t3\t培训\t2024-01-01\t2029-01-01\t局\t消防\t\n"));
 }
