@@ -2,10 +2,10 @@
 
 #include "auth/auth_manager.h"
 #include "auth/user_menu.h"
+#include "command_line.h"
 #include "console/console.h"
 #include "model/crew_manager.h"
 #include "report/export_menu.h"
-#include "report/history.h"
 #include "screens/alert_screen.h"
 #include "screens/cert_list.h"
 #include "screens/crew_list.h"
@@ -50,10 +50,7 @@ bool noticeRejectedLines(const CrewManager& manager) {
 
 int main(int argc, char** argv) {
     std::ios::sync_with_stdio(false);
-    // The history is read from the command line, without a login.
-    if (argc > 1 && std::string(argv[1]) == "history" && argc <= 3) {
-        return showHistory("journal.txt", argc == 3 ? argv[2] : "");
-    }
+    if (argc > 1) return runCommand(argc, argv);
     clearScreen();
 
     AuthManager auth("user.txt");
@@ -74,14 +71,7 @@ int main(int argc, char** argv) {
 
     CrewManager manager("crew.txt", "cert.txt");
     manager.account = user.account;
-    if (!manager.load()) {
-        if (manager.unreadableFile == manager.certFile) {
-            std::cout << "无法读取证书文件 " << manager.certFile << "，程序退出。\n";
-        } else {
-            std::cout << "无法打开船员档案 " << manager.crewFile << "，程序退出。\n";
-        }
-        return 1;
-    }
+    if (!loadRegister(manager)) return 1;
     if (noticeRejectedLines(manager)) waitEnter();
 
     for (;;) {

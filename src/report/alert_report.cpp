@@ -7,7 +7,7 @@
 #include "report/exporter.h"
 #include "report/reports.h"
 
-void exportAlertList(const CrewManager& manager) {
+bool exportAlertList(const CrewManager& manager, ReportNotice notice) {
     // Every expired certificate, however old, and those due within 90 days.
     const std::vector<AlertItem> alerts = manager.collectAlerts(90, -100000);
 
@@ -22,9 +22,10 @@ void exportAlertList(const CrewManager& manager) {
                      std::to_string(item.days), statusWord(item.days)});
     }
 
-    if (report.close()) {
-        std::cout << "  导出成功，共 " << alerts.size() << " 条：" << name << '\n';
-    } else {
+    if (!report.close()) {
         std::cout << "  导出失败。\n";
+        return false;
     }
+    tellWritten(notice, "  导出成功，共 " + std::to_string(alerts.size()) + " 条：", name);
+    return true;
 }

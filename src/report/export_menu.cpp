@@ -17,12 +17,37 @@ void exportMenu(CrewManager& manager) {
         if (choice == 0) return;
         manager.refresh();  // another run may have saved since the menu was shown
         switch (choice) {
-            case 1: exportCrewList(manager); break;
-            case 2: exportCertList(manager); break;
-            case 3: exportAlertList(manager); break;
-            case 4: exportSummary(manager); break;
-            default: std::cout << "  输入有误，请输入 0-4。\n"; break;
+            case 1:
+                exportCrewList(manager);
+                break;
+            case 2:
+                exportCertList(manager);
+                break;
+            case 3:
+                exportAlertList(manager);
+                break;
+            case 4:
+                exportSummary(manager);
+                break;
+            default:
+                std::cout << "  输入有误，请输入 0-4。\n";
+                break;
         }
         waitEnter();
     }
+}
+
+ReportFunction reportNamed(const std::string& name) {
+    if (name == "crew") return exportCrewList;
+    if (name == "certs") return exportCertList;
+    if (name == "alerts") return exportAlertList;
+    if (name == "summary") return exportSummary;
+    return nullptr;
+}
+
+void tellWritten(ReportNotice notice, const std::string& sentence, const std::string& name) {
+    if (notice == ReportNotice::fileName)
+        std::cout << name << '\n';
+    else
+        std::cout << sentence << name << '\n';
 }

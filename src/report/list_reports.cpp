@@ -7,7 +7,7 @@
 #include "report/exporter.h"
 #include "report/reports.h"
 
-void exportCrewList(const CrewManager& manager) {
+bool exportCrewList(const CrewManager& manager, ReportNotice notice) {
     std::vector<std::string> lines;
     lines.push_back("================ 船员台账 ================");
     lines.push_back("导出时间：" + nowText());
@@ -20,14 +20,15 @@ void exportCrewList(const CrewManager& manager) {
     lines.push_back("合计：" + std::to_string(manager.crews.size()) + " 人");
 
     const std::string name = Exporter::fileName("船员台账");
-    if (Exporter::saveLines(lines, name)) {
-        std::cout << "  导出成功：" << name << '\n';
-    } else {
+    if (!Exporter::saveLines(lines, name)) {
         std::cout << "  导出失败，请检查目录写权限。\n";
+        return false;
     }
+    tellWritten(notice, "  导出成功：", name);
+    return true;
 }
 
-void exportCertList(const CrewManager& manager) {
+bool exportCertList(const CrewManager& manager, ReportNotice notice) {
     const std::string name = Exporter::fileName("证书清单");
     ReportFile report(name);
     report.line({"================ 证书清单 ================"});
@@ -43,9 +44,10 @@ void exportCertList(const CrewManager& manager) {
         }
     }
 
-    if (report.close()) {
-        std::cout << "  导出成功：" << name << '\n';
-    } else {
+    if (!report.close()) {
         std::cout << "  导出失败。\n";
+        return false;
     }
+    tellWritten(notice, "  导出成功：", name);
+    return true;
 }

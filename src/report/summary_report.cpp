@@ -7,7 +7,7 @@
 #include "report/exporter.h"
 #include "report/reports.h"
 
-void exportSummary(const CrewManager& manager) {
+bool exportSummary(const CrewManager& manager, ReportNotice notice) {
     const ExpiryCounts counts = countExpiry(manager, Date::today().toDays());
     // std::string compares its bytes as unsigned values, so the ranks come in GBK byte order.
     std::map<std::string, int> byRank;
@@ -27,9 +27,10 @@ void exportSummary(const CrewManager& manager) {
     }
 
     const std::string name = Exporter::fileName("统计汇总");
-    if (Exporter::saveLines(lines, name)) {
-        std::cout << "  导出成功：" << name << '\n';
-    } else {
+    if (!Exporter::saveLines(lines, name)) {
         std::cout << "  导出失败。\n";
+        return false;
     }
+    tellWritten(notice, "  导出成功：", name);
+    return true;
 }

@@ -51,12 +51,12 @@ void alertMenu(CrewManager& manager) {
     }
 }
 
-void showAlerts(const CrewManager& manager, int maxDays, const std::string& title, int minDays) {
+size_t showAlerts(const CrewManager& manager, int maxDays, const std::string& title, int minDays) {
     printTitle(title);
     const std::vector<AlertItem> items = manager.collectAlerts(maxDays, minDays);
     if (items.empty()) {
         std::cout << "  没有符合条件的证书。\n";
-        return;
+        return 0;
     }
     std::string row;
     appendCell(row, "工号", 8);
@@ -90,4 +90,11 @@ void showAlerts(const CrewManager& manager, int maxDays, const std::string& titl
     }
     printLine(78, '-');
     std::cout << "  共 " << items.size() << " 条记录。\n";
+    return items.size();
+}
+
+size_t showDue(const CrewManager& manager, int days) {
+    // However long ago a certificate expired, it is still listed.
+    return showAlerts(manager, days, "已过期及 " + std::to_string(days) + " 天内到期的证书",
+                      -100000);
 }
