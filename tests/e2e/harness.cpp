@@ -55,6 +55,15 @@ std::string joinTabs(std::initializer_list<std::string> values) {
     return line + dataLineEnd();
 }
 
+std::string withLfLineEnds(const std::string& crlf) {
+    std::string lf;
+    for (size_t i = 0; i < crlf.size(); ++i) {
+        if (crlf[i] == '\r' && i + 1 < crlf.size() && crlf[i + 1] == '\n') continue;
+        lf += crlf[i];
+    }
+    return lf;
+}
+
 }  // namespace
 
 std::function<void()> fileSizeLimit(long bytes) {
@@ -122,21 +131,27 @@ RunningProgram Workdir::start(const std::string& input, const RunOptions& option
     const bool usual = options.program.empty();
     running.usual = usual;
     running.timeoutSeconds = options.timeoutSeconds;
+    running.separateErr = options.separateErr;
     const std::string program = usual ? programPath() : options.program;
     const char* wrapper = usual ? std::getenv("BREVINOR_WRAPPER") : nullptr;
     const std::string outPath = running.io + "/stdout";
+    const std::string errPath = running.io + "/stderr";
 
     const pid_t child = fork();
     if (child == 0) {
         if (chdir(path.c_str()) != 0) _exit(126);
         const int in = open((running.io + "/stdin").c_str(), O_RDONLY);
         const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (in < 0 || out < 0) _exit(126);
+        // Unless asked otherwise, standard error shares the one open file of standard output.
+        const int err =
+            options.separateErr ? open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600) : out;
+        if (in < 0 || out < 0 || err < 0) _exit(126);
         dup2(in, 0);
         dup2(out, 1);
-        dup2(out, 2);
+        dup2(err, 2);
         close(in);
         close(out);
+        if (err != out) close(err);
         if (options.inChild) options.inChild();
         std::vector<const char*> args;
         if (wrapper && *wrapper) args.push_back(wrapper);
@@ -171,14 +186,10 @@ RunResult RunningProgram::wait() {
     else if (WIFSIGNALED(status))
         result.status = 128 + WTERMSIG(status);
     result.out = slurp(io + "/stdout");
+    if (separateErr) result.err = slurp(io + "/stderr");
     if (usual && testingWindowsProgram()) {
-        const std::string& crlf = result.out;
-        std::string lf;
-        for (size_t i = 0; i < crlf.size(); ++i) {
-            if (crlf[i] == '\r' && i + 1 < crlf.size() && crlf[i + 1] == '\n') continue;
-            lf += crlf[i];
-        }
-        result.out = lf;
+        result.out = withLfLineEnds(result.out);
+        result.err = withLfLineEnds(result.err);
     }
     removeTree(io);
     return result;

@@ -10,6 +10,7 @@
 
 struct RunResult {
     std::string out;  // everything written to standard output
+    std::string err;  // standard error, when RunOptions::separateErr; otherwise it is in out
     int status = -1;  // exit status, or 128 + signal
 };
 
@@ -21,6 +22,7 @@ struct RunOptions {
     std::string program;
     // Command-line arguments after the program's name.
     std::vector<std::string> args;
+    bool separateErr = false;
 };
 
 // A program started by Workdir::start, still running until wait() hands back its result.
@@ -30,6 +32,7 @@ struct RunningProgram {
     int pid = -1;
     std::string io;
     bool usual = true;
+    bool separateErr = false;
     int timeoutSeconds = 60;
 };
 

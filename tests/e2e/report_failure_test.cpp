@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <time.h>
 
 #include <string>
 
@@ -20,16 +19,6 @@ const ReportCase kReports[] = {
     {3, "到期预警名单", "  导出失败。\n"},
     {4, "统计汇总", "  导出失败。\n"},
 };
-
-// The time stamp of a report file named this many seconds from now.
-std::string stampIn(int seconds) {
-    const time_t when = time(nullptr) + seconds;
-    struct tm parts = {};
-    localtime_r(&when, &parts);
-    char text[32];
-    strftime(text, sizeof text, "%Y%m%d_%H%M%S", &parts);
-    return text;
-}
 
 // Each crew member with a rank of his own and a certificate due in ten days, so that every
 // report runs to several thousand bytes.

@@ -3,6 +3,7 @@
 // What the report tests share: running one export and reading back the file it wrote.
 
 #include <gtest/gtest.h>
+#include <time.h>
 
 #include <cctype>
 #include <initializer_list>
@@ -54,6 +55,16 @@ inline WrittenReport writtenReport(const Workdir& dir, const std::string& prefix
             << found.name;
     }
     return found;
+}
+
+// The time stamp of a report file named this many seconds from now.
+inline std::string stampIn(int seconds) {
+    const time_t when = time(nullptr) + seconds;
+    struct tm parts = {};
+    localtime_r(&when, &parts);
+    char text[32];
+    strftime(text, sizeof text, "%Y%m%d_%H%M%S", &parts);
+    return text;
 }
 
 // Files whose name begins with the prefix, of any kind of content.

@@ -1,0 +1,217 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "alert_register.h"
+#include "harness.h"
+#include "report_support.h"
+
+namespace {
+
+// The program run with arguments and nothing on standard input, its standard error apart.
+RunResult command(const Workdir& dir, const std::vector<std::string>& args) {
+    RunOptions options;
+    options.args = args;
+    options.separateErr = true;
+    return dir.run("", options);
+}
+
+const std::string kUsage =
+    "用法：brevinor [due [天数] | report crew|certs|alerts|summary | --help | --version]\n";
+const std::string kCannotLoad = "无法打开船员档案 crew.txt，程序退出。\n";
+
+std::string table(const std::vector<std::string>& rows) {
+    std::string text = kHeader;
+    for (const std::string& row : rows) text += row;
+    return text + kRule + "  共 " + std::to_string(rows.size()) + " 条记录。\n";
+}
+
+// What the alert menu's choice showed below its title block.
+std::string alertScreenTable(const Workdir& dir, int choice, const std::string& title) {
+    const RunResult r =
+        dir.run(std::string(kAdminLogin) + "3\n" + std::to_string(choice) + "\n0\n0\n");
+    EXPECT_EQ(r.status, 0);
+    const std::string screen = before(after(r.out, kAlertMenu), titleBlock("证书到期预警"));
+    EXPECT_TRUE(screen.starts_with(titleBlock(title))) << screen;
+    return after(screen, titleBlock(title));
+}
+
+}  // namespace
+
+TEST(DueCommand, ListsExpiredAndDueInTheAlertOrder) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* days;
+        std::vector<std::string> rows;
+    };
+    // Ties: A004 stays behind H001 (both -1), T003 is carried ahead of A001 (both 30).
+    const Case cases[] = {
+        {{"due", "0"}, "0", {A002, T002, H001, A004, H002}},
+        {{"due", "30"}, "30", {A002, T002, H001, A004, H002, T003, A001}},
+        {{"due"}, "30", {A002, T002, H001, A004, H002, T003, A001}},
+        {{"due", "90"}, "90", {A002, T002, H001, A004, H002, T003, A001, H003, A003}},
+    };
+    Workdir dir;
+    writeAlertRegister(dir);
+    // No login: the accounts are not read.
+    dir.remove("user.txt");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        const RunResult r = command(dir, c.args);
+        EXPECT_EQ(r.status, 3);
+        EXPECT_EQ(r.out, titleBlock(std::string("已过期及 ") + c.days + " 天内到期的证书") +
+                             table(c.rows));
+        EXPECT_EQ(r.err, "");
+    }
+    EXPECT_EQ(dir.files().size(), 2u);
+}
+
+TEST(DueCommand, SameBytesAsTheAlertScreenOverTheSameCertificates) {
+    // Every certificate lies within 3650 days, so due 3650 lists what choice 4 lists.
+    Workdir all;
+    writeAlertRegister(all);
+    const RunResult due = command(all, {"due", "3650"});
+    EXPECT_EQ(due.status, 3);
+    EXPECT_EQ(after(due.out, titleBlock("已过期及 3650 天内到期的证书")),
+              alertScreenTable(all, 4, "全部证书（按剩余天数升序）"));
+
+    // Nothing has expired, so due 30 lists what choice 2 lists; ties at 5 and at 30 days.
+    Workdir unexpired;
+    unexpired.write("user.txt", standardUsers());
+    unexpired.write("crew.txt", crewLine("C001", "船员甲", "男", "1985-04-12", "船长", "139-01") +
+                                    crewLine("C002", "船员乙", "女", "1990-06-01", "大副", ""));
+    unexpired.write(
+        "cert.txt",
+        certLine("A1", "C001", 1, "适任", "2020-01-01", dayFromToday(30), "局", "船长", "远洋") +
+            certLine("H1", "C001", 2, "健康证", "2020-01-01", dayFromToday(5), "局", "医院",
+                     "合格") +
+            certLine("T1", "C002", 3, "培训", "2020-01-01", dayFromToday(31), "局", "消防", "") +
+            certLine("H2", "C002", 2, "健康证", "2020-01-01", dayFromToday(0), "局", "医院",
+                     "合格") +
+            certLine("A2", "C002", 1, "适任", "2020-01-01", dayFromToday(30), "局", "大副",
+                     "沿海") +
+            certLine("T2", "C002", 3, "培训", "2020-01-01", dayFromToday(5), "局", "消防", ""));
+    const RunResult due30 = command(unexpired, {"due", "30"});
+    EXPECT_EQ(due30.status, 3);
+    const std::string screen = alertScreenTable(unexpired, 2, "30 天内到期的证书");
+    EXPECT_EQ(countOf(screen, "\n"), 9);  // header, rule, five rows, rule, count
+    EXPECT_EQ(after(due30.out, titleBlock("已过期及 30 天内到期的证书")), screen);
+}
+
+TEST(DueCommand, NothingToListAndRegisterThatCannotBeRead) {
+    Workdir dir;
+    dir.write("crew.txt", crewLine("C001", "船员甲", "男", "1985-04-12", "船长", "139-01"));
+    dir.write("cert.txt",
+              certLine("T1", "C001", 3, "培训", "2020-01-01", dayFromToday(31), "局", "消防", ""));
+    RunResult r = command(dir, {"due"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, titleBlock("已过期及 30 天内到期的证书") + "  没有符合条件的证书。\n");
+    r = command(dir, {"due", "31"});
+    EXPECT_EQ(r.status, 3);
+    EXPECT_NE(r.out.find("  共 1 条记录。\n"), std::string::npos);
+
+    dir.remove("crew.txt");
+    r = command(dir, {"due", "90"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, kCannotLoad);
+    EXPECT_EQ(r.err, "");
+}
+
+TEST(ReportCommand, WritesTheExportMenusFileAndPrintsItsName) {
+    const struct {
+        const char* name;
+        int choice;
+        const char* prefix;
+    } reports[] = {
+        {"crew", 1, "船员台账"},
+        {"certs", 2, "证书清单"},
+        {"alerts", 3, "到期预警名单"},
+        {"summary", 4, "统计汇总"},
+    };
+    for (const auto& report : reports) {
+        SCOPED_TRACE(report.name);
+        Workdir viaMenu;
+        writeSmallRegister(viaMenu);
+        exportOnce(viaMenu, report.choice);
+        const WrittenReport expected = writtenReport(viaMenu, report.prefix);
+
+        Workdir viaCommand;
+        writeSmallRegister(viaCommand);
+        const RunResult r = command(viaCommand, {"report", report.name});
+        EXPECT_EQ(r.status, 0);
+        const WrittenReport written = writtenReport(viaCommand, report.prefix);
+        EXPECT_EQ(r.out, written.name + "\n");
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(maskExportTime(written.content), maskExportTime(expected.content));
+        EXPECT_GT(countOf(written.content, "\r\n"), 3);
+    }
+}
+
+TEST(ReportCommand, FailuresEndWithStatusOne) {
+    Workdir dir;
+    writeSmallRegister(dir);
+    // Every name the report could take while the program runs is a directory.
+    for (int s = -2; s <= 60; ++s) dir.makeDir("证书清单_" + stampIn(s) + ".txt");
+    RunResult r = command(dir, {"report", "certs"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "  导出失败。\n");
+    EXPECT_EQ(reportFileCount(dir, "证书清单"), 0);
+
+    dir.remove("crew.txt");
+    r = command(dir, {"report", "crew"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, kCannotLoad);
+    EXPECT_EQ(reportFileCount(dir, "船员台账"), 0);
+}
+
+TEST(CommandLine, WrongArgumentsGiveTheUsageAndStatusTwo) {
+    const std::vector<std::string> wrong[] = {
+        {"due", "-1"},
+        {"due", "3651"},
+        {"due", "x"},
+        {"due", "30x"},
+        {"due", ""},
+        {"due", "30", "1"},
+        {"report"},
+        {"report", "foo"},
+        {"report", "Crew"},
+        {"report", "crew", "certs"},
+        {"--help", "x"},
+        {"--version", "1"},
+        {"-h"},
+        {"list"},
+        {""},
+    };
+    for (const std::vector<std::string>& args : wrong) {
+        std::string shown;
+        for (const std::string& arg : args) shown += "[" + arg + "]";
+        SCOPED_TRACE(shown);
+        Workdir dir;
+        writeSmallRegister(dir);
+        const auto filesBefore = dir.files();
+        const RunResult r = command(dir, args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, kUsage);
+        EXPECT_EQ(dir.files(), filesBefore);
+    }
+}
+
+TEST(CommandLine, HelpAndVersionNeedNoData) {
+    Workdir dir;
+    const RunResult version = command(dir, {"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "brevinor 1.0\n");
+    EXPECT_EQ(version.err, "");
+
+    const RunResult help = command(dir, {"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_TRUE(help.out.starts_with(kUsage)) << help.out;
+    for (const char* line : {"  due [天数]", "  report crew", "  report certs", "  report alerts",
+                             "  report summary", "  --help", "  --version", "退出状态："}) {
+        EXPECT_NE(help.out.find(std::string("\n") + line), std::string::npos) << line;
+    }
+    EXPECT_EQ(help.err, "");
+    EXPECT_TRUE(dir.files().empty());
+}
