@@ -10,6 +10,8 @@
 // screen nor pauses. Each action's time is its run (the action repeated kRepeats times) less a
 // run that only starts up and leaves on the same register, divided by the repetitions; start-up
 // itself is measured less the same on an empty register, so the password hash does not count.
+// The command "due 30" is one run less the same on an empty register; the rows above it sum the
+// start-up and the alert screen's choices that show the same certificates.
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -56,9 +58,15 @@ void fail(const std::string& what) {
     std::exit(1);
 }
 
+// The exit status of the due command when it lists certificates.
+constexpr int kDueListed = 3;
+const char* const kAlert1 = "alert 1 expired";
+const char* const kAlert2 = "alert 2 within 30 days";
+
 // Runs argv in dir with stdin and stdout redirected; the child's own peak memory from wait4.
+// Exit status 0, or alsoOk, is success.
 Run runOnce(const std::vector<std::string>& argv, const std::string& dir, const std::string& in,
-            const std::string& out) {
+            const std::string& out, int alsoOk) {
     std::vector<char*> args;
     for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
     args.push_back(nullptr);
@@ -83,7 +91,9 @@ Run runOnce(const std::vector<std::string>& argv, const std::string& dir, const 
     run.seconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
                   static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
     run.maxRssKb = usage.ru_maxrss;
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) fail("a run of " + argv[0] + " failed");
+    if (!WIFEXITED(status) || (WEXITSTATUS(status) != 0 && WEXITSTATUS(status) != alsoOk)) {
+        fail("a run of " + argv[0] + " failed");
+    }
     return run;
 }
 
@@ -177,8 +187,8 @@ Register measure(const std::string& program, int runs, const std::string& dir) {
                                 Date::fromDays(today + 700).toString() + "\n上海海事局\n基本安全\n";
     auto same = [](const std::string& lines) { return [lines](int) { return lines; }; };
     const std::vector<Action> actions = {
-        {"alert 1 expired", "3", same("1")},
-        {"alert 2 within 30 days", "3", same("2")},
+        {kAlert1, "3", same("1")},
+        {kAlert2, "3", same("2")},
         {"alert 3 within 90 days", "3", same("3")},
         {"alert 4 all by days", "3", same("4")},
         {"statistics 1 overview", "4", same("1")},
@@ -195,11 +205,12 @@ Register measure(const std::string& program, int runs, const std::string& dir) {
     };
 
     auto repeat = [&](const std::vector<std::string>& argv, const std::string& in,
-                      const std::string& out, const std::string& where, bool fresh) {
+                      const std::string& out, const std::string& where, bool fresh,
+                      int alsoOk = 0) {
         std::vector<Run> all;
         for (int i = 0; i < runs; ++i) {
             if (fresh) resetWorkdir(dir, work);
-            all.push_back(runOnce(argv, where, in, out));
+            all.push_back(runOnce(argv, where, in, out, alsoOk));
         }
         return median(all);
     };
@@ -221,6 +232,12 @@ Register measure(const std::string& program, int runs, const std::string& dir) {
     result.rows.push_back({"start-up and leave", fullStart.seconds - emptyStart.seconds,
                            readRef.seconds, fullStart.maxRssKb});
 
+    // The scheduler's command: one whole run, less a run of it on the empty register, against
+    // the start-up and the alert screen's choice 2 that a clerk would need for the same check.
+    const std::vector<std::string> due = {program, "due", "30"};
+    const Measure emptyDue = repeat(due, null, null, empty, false);
+    const Measure fullDue = repeat(due, null, null, work, true, kDueListed);
+
     int index = 0;
     for (const Action& action : actions) {
         const std::string in = inputs + "/action" + std::to_string(++index) + ".in";
@@ -231,6 +248,21 @@ Register measure(const std::string& program, int runs, const std::string& dir) {
         result.rows.push_back({action.name, (m.seconds - fullStart.seconds) / kRepeats,
                                action.writes ? writeRef.seconds : readRef.seconds, m.maxRssKb});
     }
+    auto row = [&](const char* name) {
+        return *std::find_if(result.rows.begin(), result.rows.end(),
+                             [name](const Row& r) { return r.name == name; });
+    };
+    const Row startUp = result.rows.front();
+    const Row alert1 = row(kAlert1);
+    const Row alert2 = row(kAlert2);
+    result.rows.push_back({"start-up + alert 2 (sum)", startUp.seconds + alert2.seconds,
+                           readRef.seconds, std::max(startUp.maxRssKb, alert2.maxRssKb)});
+    // What "due 30" lists: the expired certificates of choice 1 and the due ones of choice 2.
+    result.rows.push_back({"start-up + alerts 1, 2 (sum)",
+                           startUp.seconds + alert1.seconds + alert2.seconds, readRef.seconds,
+                           std::max(startUp.maxRssKb, alert1.maxRssKb)});
+    result.rows.push_back(
+        {"command due 30", fullDue.seconds - emptyDue.seconds, readRef.seconds, fullDue.maxRssKb});
     resetWorkdir(dir, work);
     std::printf(
         "\n%s: %lld certificates, median of %d runs, each action %d times a run; awk "

@@ -7,6 +7,11 @@
 
 bool alertLess(const AlertItem& a, const AlertItem& b) { return a.days < b.days; }
 
+void sortAlerts(std::vector<AlertItem>& items) {
+    // alertLess compares the days and nothing else.
+    selectionSortByKey(items, [](const AlertItem& item) { return item.days; });
+}
+
 std::vector<AlertItem> CrewManager::collectAlerts(int maxDays, int minDays) const {
     std::vector<AlertItem> items;
     // One reading of the clock, so a list collected across midnight stays consistent.
@@ -17,6 +22,6 @@ std::vector<AlertItem> CrewManager::collectAlerts(int maxDays, int minDays) cons
             if (days >= minDays && days <= maxDays) items.push_back(AlertItem{crew, cert, days});
         }
     }
-    selectionSort(items, alertLess);
+    sortAlerts(items);
     return items;
 }

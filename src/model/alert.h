@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 class Crew;
 class Certificate;
 
@@ -11,3 +13,7 @@ struct AlertItem {
 };
 
 bool alertLess(const AlertItem& a, const AlertItem& b);
+
+// Sorts the list in place into the order of alertLess that a plain selection sort leaves,
+// equal days included.
+void sortAlerts(std::vector<AlertItem>& items);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <random>
 #include <string>
 #include <vector>
@@ -72,6 +73,11 @@ TEST(SelectionSort, MatchesTheLiteralSortOnRandomInputsFullOfTies) {
             ASSERT_EQ(tags(actual), tags(expected))
                 << ordering.name << ", round " << round << ", input " << tags(input);
         }
+        std::vector<Tagged> expected = input;
+        std::vector<Tagged> byKey = input;
+        literalSelectionSort(expected, keyLess);
+        selectionSortByKey(byKey, [](const Tagged& item) { return item.key; });
+        ASSERT_EQ(tags(byKey), tags(expected)) << "by key, round " << round;
     }
 }
 
@@ -82,10 +88,24 @@ TEST(SelectionSort, MatchesTheLiteralSortOnLongInputs) {
         for (int i = 0; i < n; ++i) input.push_back({static_cast<int>(random() % 40), i});
         std::vector<Tagged> expected = input;
         std::vector<Tagged> actual = input;
+        std::vector<Tagged> byKey = input;
         literalSelectionSort(expected, keyLess);
         selectionSort(actual, keyLess);
+        selectionSortByKey(byKey, [](const Tagged& item) { return item.key; });
         ASSERT_TRUE(actual == expected) << "n = " << n;
+        ASSERT_TRUE(byKey == expected) << "by key, n = " << n;
     }
+}
+
+TEST(SelectionSort, ByKeyOrdersNegativeAndExtremeKeysAsSignedNumbers) {
+    const std::vector<Tagged> input = {{0, 0},  {INT_MAX, 1}, {-1, 2},      {INT_MIN, 3}, {1, 4},
+                                       {-1, 5}, {INT_MAX, 6}, {INT_MIN, 7}, {-46000, 8}};
+    std::vector<Tagged> expected = input;
+    std::vector<Tagged> byKey = input;
+    literalSelectionSort(expected, keyLess);
+    selectionSortByKey(byKey, [](const Tagged& item) { return item.key; });
+    EXPECT_EQ(tags(byKey), tags(expected));
+    EXPECT_EQ(tags(byKey), "3,7,8,5,2,0,4,1,6,");
 }
 
 TEST(SelectionSort, TieOrdersOfAlertsAndRanks) {
@@ -110,7 +130,7 @@ TEST(SelectionSort, TieOrdersOfAlertsAndRanks) {
         for (size_t i = 0; i < c.days.size(); ++i) {
             items.push_back(AlertItem{&holders[i], nullptr, c.days[i]});
         }
-        selectionSort(items, alertLess);
+        sortAlerts(items);
         std::string names;
         for (const AlertItem& item : items) names += item.crew->id;
         EXPECT_EQ(names, c.expected);
