@@ -28,7 +28,7 @@ void printHelp() {
     std::cout << "用法：brevinor [due [天数] | report crew|certs|alerts|summary | history [编号] | "
                  "--help | --version]\n"
                  "\n"
-                 "不带参数时进入菜单（需登录）。以下命令不需登录，只读取当前目录的船员档案：\n"
+                 "不带参数时进入菜单（需登录）。以下命令不需登录，也不修改船员档案：\n"
                  "  due [天数]         列出已过期及天数内到期的证书（天数 0-3650，默认 30）\n"
                  "  report crew        导出船员台账，输出文件名\n"
                  "  report certs       导出证书清单，输出文件名\n"
