@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
+#include <time.h>
 
 #include <string>
 #include <vector>
 
 #include "alert_register.h"
 #include "harness.h"
+#include "platform/files.h"
 #include "report_support.h"
 
 namespace {
@@ -116,6 +118,32 @@ TEST(DueCommand, NothingToListAndRegisterThatCannotBeRead) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, kCannotLoad);
     EXPECT_EQ(r.err, "");
+}
+
+TEST(DueCommand, ReadsBothFilesOfOneSaveBesideARunThatSaves) {
+    if (testingWindowsProgram()) GTEST_SKIP() << "the test holds the lock through POSIX calls";
+    Workdir dir;
+    dir.write("crew.txt", crewLine("C001", "船员甲", "男", "1985-04-12", "船长", "139-01"));
+    dir.write("cert.txt", certLine("H1", "C001", 2, "健康证", "2020-01-01", dayFromToday(5), "局",
+                                   "医院", "合格"));
+    // Another run in the middle of its save: the new crew file is in place, the certificate
+    // file that goes with it not yet.
+    FileLock saving;
+    ASSERT_TRUE(saving.lock(dir.path + "/" + kLockFile, true, 0));
+    dir.write("crew.txt", crewLine("C002", "船员乙", "女", "1990-06-01", "大副", "139-02"));
+    RunOptions options;
+    options.args = {"due"};
+    RunningProgram due = dir.start("", options);
+    const timespec whileTheSaveGoesOn = {0, 500000000};
+    nanosleep(&whileTheSaveGoesOn, nullptr);
+    dir.write("cert.txt", certLine("H2", "C002", 2, "健康证", "2020-01-01", dayFromToday(5), "局",
+                                   "医院", "合格"));
+    saving.unlock();
+
+    const RunResult r = due.wait();
+    EXPECT_EQ(r.status, 3);
+    EXPECT_NE(r.out.find("\nC002    船员乙    H2  "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("  共 1 条记录。\n"), std::string::npos);
 }
 
 TEST(ReportCommand, WritesTheExportMenusFileAndPrintsItsName) {
