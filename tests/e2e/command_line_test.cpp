@@ -113,6 +113,12 @@ TEST(DueCommand, NothingToListAndRegisterThatCannotBeRead) {
     EXPECT_EQ(r.status, 3);
     EXPECT_NE(r.out.find("  共 1 条记录。\n"), std::string::npos);
 
+    // A certificate file that is there but cannot be read, then no crew file at all.
+    dir.remove("cert.txt");
+    dir.makeDir("cert.txt");
+    r = command(dir, {"due"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "无法读取证书文件 cert.txt，程序退出。\n");
     dir.remove("crew.txt");
     r = command(dir, {"due", "90"});
     EXPECT_EQ(r.status, 1);
