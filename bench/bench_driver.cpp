@@ -66,7 +66,7 @@ const char* const kAlert2 = "alert 2 within 30 days";
 // Runs argv in dir with stdin and stdout redirected; the child's own peak memory from wait4.
 // Exit status 0, or alsoOk, is success.
 Run runOnce(const std::vector<std::string>& argv, const std::string& dir, const std::string& in,
-            const std::string& out, int alsoOk) {
+            const std::string& out, int alsoOk = 0) {
     std::vector<char*> args;
     for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
     args.push_back(nullptr);

@@ -39,7 +39,7 @@ void printHelp() {
                  "  --version          显示版本\n"
                  "\n"
                  "退出状态：0 完成（due 没有列出证书），3 due 列出了证书，\n"
-                 "          1 无法读取船员档案或无法写入报表，2 参数有误。\n";
+                 "          1 无法读取船员档案、变更记录或无法写入报表，2 参数有误。\n";
 }
 
 // A whole number of days from 0 to 3650.

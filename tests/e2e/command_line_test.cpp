@@ -20,7 +20,8 @@ RunResult command(const Workdir& dir, const std::vector<std::string>& args) {
 }
 
 const std::string kUsage =
-    "用法：brevinor [due [天数] | report crew|certs|alerts|summary | --help | --version]\n";
+    "用法：brevinor [due [天数] | report crew|certs|alerts|summary | history [编号] | --help | "
+    "--version]\n";
 const std::string kCannotLoad = "无法打开船员档案 crew.txt，程序退出。\n";
 
 std::string table(const std::vector<std::string>& rows) {
@@ -213,6 +214,7 @@ TEST(CommandLine, WrongArgumentsGiveTheUsageAndStatusTwo) {
         {"report", "crew", "certs"},
         {"--help", "x"},
         {"--version", "1"},
+        {"history", "C001", "x"},
         {"-h"},
         {"list"},
         {""},
@@ -242,8 +244,9 @@ TEST(CommandLine, HelpAndVersionNeedNoData) {
     const RunResult help = command(dir, {"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_TRUE(help.out.starts_with(kUsage)) << help.out;
-    for (const char* line : {"  due [天数]", "  report crew", "  report certs", "  report alerts",
-                             "  report summary", "  --help", "  --version", "退出状态："}) {
+    for (const char* line :
+         {"  due [天数]", "  report crew", "  report certs", "  report alerts", "  report summary",
+          "  history [编号]", "  --help", "  --version", "退出状态："}) {
         EXPECT_NE(help.out.find(std::string("\n") + line), std::string::npos) << line;
     }
     EXPECT_EQ(help.err, "");
