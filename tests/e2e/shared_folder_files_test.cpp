@@ -188,14 +188,15 @@ TEST_F(SharedFolderFiles, PlantedTemporaryNamesAreNeverOpened) {
         writeRegister(dir);
         for (const char* name : kPlanted) {
             const std::string at = dir.path + "/" + name;
-            if (kind == "symbolic link")
+            if (kind == "symbolic link") {
                 symlink((outside.path + "/precious").c_str(), at.c_str());
-            else if (kind == "hard link") {
+            } else if (kind == "hard link") {
                 // A hard link needs one file system: the link's twin is made in the folder.
                 dir.write(std::string(name) + ".twin", "not the register\n");
                 link((dir.path + "/" + name + ".twin").c_str(), at.c_str());
-            } else
+            } else {
                 mkfifo(at.c_str(), 0666);
+            }
         }
         RunOptions options;
         options.timeoutSeconds = 20;
