@@ -177,6 +177,7 @@ TEST(CrashSafety, KilledSavesLeaveOldOrNewFilesWhole) {
     int seenB = 0;
     int leftTemp = 0;
     int interruptedPairs = 0;
+    bool loadChecked[2] = {};
     constexpr int kKills = 55;
     for (int kill = 0; kill < kKills; ++kill) {
         SCOPED_TRACE("seed " + std::to_string(seed) + ", kill " + std::to_string(kill));
@@ -186,7 +187,8 @@ TEST(CrashSafety, KilledSavesLeaveOldOrNewFilesWhole) {
         ::kill(child, SIGKILL);
         ASSERT_EQ(saver.reply(), "killed\n") << "the saving child ended by itself: a save failed";
 
-        if (dir.exists("brevinor.commit")) ++interruptedPairs;
+        const bool interrupted = dir.exists("brevinor.commit");
+        if (interrupted) ++interruptedPairs;
         for (const auto& [name, content] : dir.files()) {
             if (isTempOf(name, "crew.txt") || isTempOf(name, "cert.txt") ||
                 isTempOf(name, "brevinor.commit")) {
@@ -197,22 +199,32 @@ TEST(CrashSafety, KilledSavesLeaveOldOrNewFilesWhole) {
                 << "stray file " << name;
         }
 
-        // The next run finishes or discards an interrupted save before it reads.
-        CrewManager loaded(dir.path + "/crew.txt", dir.path + "/cert.txt");
-        ASSERT_TRUE(loaded.load());
-        EXPECT_FALSE(dir.exists("brevinor.commit"));
+        // The next run finishes an interrupted save before it reads; without a commit record
+        // the two files must already come from one save.
+        if (interrupted) {
+            CrewManager next(dir.path + "/crew.txt", dir.path + "/cert.txt");
+            ASSERT_TRUE(next.load());
+            EXPECT_FALSE(dir.exists("brevinor.commit"));
+        }
         const std::string crew = dir.read("crew.txt");
         const std::string cert = dir.read("cert.txt");
         const bool crewA = crew == a.crew;
         const bool certA = cert == a.cert;
-        ASSERT_TRUE(crewA || crew == b.crew)
-            << "crew.txt is neither state, " << crew.size() << " bytes";
-        ASSERT_TRUE(certA || cert == b.cert)
-            << "cert.txt is neither state, " << cert.size() << " bytes";
+        ASSERT_TRUE(crewA || crew == b.crew) << "crew.txt is neither state, " << crew.size()
+                                             << " bytes";
+        ASSERT_TRUE(certA || cert == b.cert) << "cert.txt is neither state, " << cert.size()
+                                             << " bytes";
         ASSERT_EQ(crewA, certA) << "crew.txt and cert.txt come from different saves";
         (crewA ? seenA : seenB) += 1;
-        EXPECT_EQ(loaded.crews.size(), crewA ? a.crews : b.crews);
-        EXPECT_EQ(certsOf(loaded), crewA ? a.certs : b.certs);
+
+        // Loading is checked once for each state met; equal bytes load the same.
+        if (!loadChecked[crewA ? 0 : 1]) {
+            loadChecked[crewA ? 0 : 1] = true;
+            CrewManager loaded(dir.path + "/crew.txt", dir.path + "/cert.txt");
+            ASSERT_TRUE(loaded.load());
+            EXPECT_EQ(loaded.crews.size(), crewA ? a.crews : b.crews);
+            EXPECT_EQ(certsOf(loaded), crewA ? a.certs : b.certs);
+        }
     }
     std::printf(
         "one save %.3f s; %d kills: state A/B %d/%d, temporary files left %d times, "

@@ -206,9 +206,13 @@ TEST_F(SharedFolderFiles, PlantedTemporaryNamesAreNeverOpened) {
         EXPECT_NE(r.out.find("密码已修改"), std::string::npos) << r.out;
         EXPECT_EQ(outside.read("precious"), "not the register\n");
         for (const char* name : kPlanted) {
-            if (kind == "hard link") EXPECT_EQ(dir.read(name), "not the register\n");
-            if (kind == "symbolic link") EXPECT_TRUE(S_ISLNK(statOf(dir, name).st_mode));
-            if (kind == "FIFO") EXPECT_TRUE(S_ISFIFO(statOf(dir, name).st_mode));
+            if (kind == "hard link") {
+                EXPECT_EQ(dir.read(name), "not the register\n");
+            } else if (kind == "symbolic link") {
+                EXPECT_TRUE(S_ISLNK(statOf(dir, name).st_mode));
+            } else {
+                EXPECT_TRUE(S_ISFIFO(statOf(dir, name).st_mode));
+            }
         }
         EXPECT_TRUE(S_ISREG(statOf(dir, "crew.txt").st_mode));
     }
