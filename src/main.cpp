@@ -17,7 +17,7 @@ void showMainMenu(const CrewManager& manager, const User& user) {
     const ExpiryCounts counts =
         countExpiry(manager, today.toDays());  // the date shown is the date counted
     printTitle("Brevinor  V1.0");
-    std::cout << "  当前用户：" << user.account << "（" << roleWord(user.role) << "）"
+    std::cout << "  当前用户：" << screenText(user.account) << "（" << roleWord(user.role) << "）"
               << "    今天：" << today.toString() << '\n';
     std::cout << "  船员 " << manager.crews.size() << " 人 | 证书 " << counts.certs << " 本"
               << " | 已过期 " << counts.expired << " 本"

@@ -39,17 +39,17 @@ bool AuthManager::load() {
         if (!loadLocked(upgraded)) return false;
     }
     if (!upgraded) return true;
-    // A clear password must not stay on disk.
+    // A clear password must not stay on disk; when it has to, the login screen says so.
     FileLock exclusive;
-    if (!exclusive.lock(lockPath(), true, kLockWaitMilliseconds)) return true;
-    if (stampOf(userFile) != seen_ && !loadLocked(upgraded)) return true;
-    saveLocked();
+    clearPasswordsKept = !exclusive.lock(lockPath(), true, kLockWaitMilliseconds) ||
+                         (stampOf(userFile) != seen_ && !loadLocked(upgraded)) || !saveLocked();
     return true;
 }
 
 bool AuthManager::loadLocked(bool& upgraded) {
     const FileStamp stamp = stampOf(userFile);
     std::vector<User> fresh;
+    std::vector<std::string> locked;
     std::vector<std::string_view> words;
     upgraded = false;
     const OpenResult read = forEachLine(userFile, [&](std::string_view line) {
@@ -59,7 +59,10 @@ bool AuthManager::loadLocked(bool& upgraded) {
         user.account = std::string(words[0]);
         user.password = std::string(words[1]);
         if (!strToInt(std::string(words[2]), user.role)) user.role = 2;
-        if (!isPasswordToken(user.password)) {
+        if (hasTokenPrefix(user.password)) {
+            // A damaged token is no password: hashing it would let its own text log in.
+            if (!isPasswordToken(user.password)) locked.push_back(user.account);
+        } else {
             user.password = hashPassword(user.password);
             upgraded = true;
         }
@@ -67,6 +70,7 @@ bool AuthManager::loadLocked(bool& upgraded) {
     });
     if (read != OpenResult::ok) return false;
     users = std::move(fresh);
+    lockedAccounts = std::move(locked);
     seen_ = stamp;
     return true;
 }
@@ -82,16 +86,19 @@ void AuthManager::refresh() {
 User* AuthManager::login() {
     std::cout << '\n';
     printTitle("用户登录");
+    for (const std::string& account : lockedAccounts) {
+        std::cout << "  注意：账号 " << screenText(account)
+                  << " 的密码记录已损坏，须由管理员重设密码后才能登录。\n";
+    }
+    if (clearPasswordsKept) std::cout << "  注意：user.txt 未能改写，其中仍有明文密码。\n";
     int chances = 2;
     for (;;) {
         const std::string account = readLine("账号：");
         const std::string password = readPassword("密码：");
-        for (User& user : users) {
-            if (user.account == account && verifyPassword(password, user.password)) {
-                std::cout << "\n登录成功，欢迎您，" << user.account << "（" << roleWord(user.role)
-                          << "）！\n";
-                return &user;
-            }
+        if (User* user = findLogin(users, account, password, verifyPassword)) {
+            std::cout << "\n登录成功，欢迎您，" << screenText(user->account) << "（"
+                      << roleWord(user->role) << "）！\n";
+            return user;
         }
         std::cout << "账号或密码错误，剩余 " << chances << " 次机会。\n\n";
         if (chances == 0) return nullptr;
@@ -150,4 +157,16 @@ ChangeResult AuthManager::apply(const AccountChange& change) {
         adding ? change.account + "\t" + std::to_string(change.role) : "");
     result.journalFailed = !appendJournal(journalFileBeside(userFile), {line});
     return result;
+}
+
+User* findLogin(std::vector<User>& users, const std::string& account, const std::string& password,
+                bool (*verify)(const std::string& password, const std::string& token)) {
+    bool verified = false;
+    for (User& user : users) {
+        if (user.account != account || !isPasswordToken(user.password)) continue;
+        verified = true;
+        if (verify(password, user.password)) return &user;
+    }
+    if (!verified) verify(password, decoyToken());
+    return nullptr;
 }

@@ -30,11 +30,18 @@ class AuthManager {
     std::string userFile;
     // Who makes the changes, for the history.
     std::string account;
+    // Accounts whose password word is a damaged token: none can log in until an administrator
+    // sets its password. The login screen names them.
+    std::vector<std::string> lockedAccounts;
+    // Clear passwords were found but the file could not be rewritten without them; the login
+    // screen says so.
+    bool clearPasswordsKept = false;
 
     explicit AuthManager(const std::string& userFile);
 
     // Reads the account file; a clear password found there is hashed at once and the file
-    // rewritten without it. False when the file cannot be read.
+    // rewritten without it. A damaged token is kept as it is. False when the file cannot be
+    // read.
     bool load();
     // The login dialogue: three attempts; the matching account or null.
     User* login();
@@ -53,3 +60,9 @@ class AuthManager {
 
     FileStamp seen_;
 };
+
+// The first account of that name whose token the typed password matches, or null. A name
+// without any usable token is verified against decoyToken(), so a failed login costs the same
+// whether the name exists or not.
+User* findLogin(std::vector<User>& users, const std::string& account, const std::string& password,
+                bool (*verify)(const std::string& password, const std::string& token));

@@ -11,6 +11,7 @@ const char kPrefix[] = "$pbkdf2-sha256$";
 const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 constexpr int kSaltBytes = 16;
 constexpr int kDigestBytes = 32;
+constexpr int kMinIterations = 1000;
 constexpr int kMaxIterations = 10000000;
 
 struct Token {
@@ -31,7 +32,8 @@ bool parseToken(const std::string& word, Token& token) {
     for (char c : count) {
         if (c < '0' || c > '9') return false;
     }
-    if (!strToInt(count, token.iterations) || token.iterations > kMaxIterations) return false;
+    if (!strToInt(count, token.iterations)) return false;
+    if (token.iterations < kMinIterations || token.iterations > kMaxIterations) return false;
     if (!base64Decode(word.substr(d1 + 1, d2 - d1 - 1), token.salt)) return false;
     if (!base64Decode(word.substr(d2 + 1), token.digest)) return false;
     return !token.salt.empty() && token.salt.size() <= 64 && token.digest.size() == kDigestBytes;
@@ -67,12 +69,18 @@ bool base64Decode(const std::string& text, std::string& out) {
     int count = 0;
     for (char c : text) {
         int value;
-        if (c >= 'A' && c <= 'Z') value = c - 'A';
-        else if (c >= 'a' && c <= 'z') value = c - 'a' + 26;
-        else if (c >= '0' && c <= '9') value = c - '0' + 52;
-        else if (c == '+') value = 62;
-        else if (c == '/') value = 63;
-        else return false;
+        if (c >= 'A' && c <= 'Z')
+            value = c - 'A';
+        else if (c >= 'a' && c <= 'z')
+            value = c - 'a' + 26;
+        else if (c >= '0' && c <= '9')
+            value = c - '0' + 52;
+        else if (c == '+')
+            value = 62;
+        else if (c == '/')
+            value = 63;
+        else
+            return false;
         bits = (bits << 6) | static_cast<unsigned int>(value);
         count += 6;
         if (count >= 8) {
@@ -97,6 +105,20 @@ std::string hashPassword(const std::string& password, int iterations) {
 bool isPasswordToken(const std::string& word) {
     Token token;
     return parseToken(word, token);
+}
+
+bool hasTokenPrefix(const std::string& word) { return word.rfind(kPrefix, 0) == 0; }
+
+const std::string& decoyToken() {
+    // A fixed salt and an all-zero digest: its work is real, its answer always no.
+    static const std::string token = [] {
+        const unsigned char salt[kSaltBytes] = {'b', 'r', 'e', 'v', 'i', 'n', 'o', 'r',
+                                                'd', 'e', 'c', 'o', 'y', 's', 'l', 't'};
+        const unsigned char digest[kDigestBytes] = {};
+        return kPrefix + std::to_string(kPasswordIterations) + "$" +
+               base64Encode(salt, kSaltBytes) + "$" + base64Encode(digest, kDigestBytes);
+    }();
+    return token;
 }
 
 bool verifyPassword(const std::string& password, const std::string& token) {

@@ -11,7 +11,15 @@ inline constexpr int kPasswordIterations = 600000;
 // A token for the password with a fresh random salt; empty if the system gave no random bytes.
 std::string hashPassword(const std::string& password, int iterations = kPasswordIterations);
 
+// A well-formed token: the prefix, 1,000 to 10,000,000 rounds, a salt and a 32-byte digest.
 bool isPasswordToken(const std::string& word);
+// Begins as a token does. Such a word that is no well-formed token is a damaged token, never a
+// clear password: it is kept as it is and matches no password.
+bool hasTokenPrefix(const std::string& word);
+
+// A well-formed token of the current round count that no password is known to match: a login
+// for a name without a usable token is verified against it, so it costs what any other does.
+const std::string& decoyToken();
 
 // True when the password is the one the token was made from.
 bool verifyPassword(const std::string& password, const std::string& token);

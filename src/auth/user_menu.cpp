@@ -18,12 +18,22 @@ bool isAccountName(const std::string& account) {
     return true;
 }
 
+// True, after writing the refusal, when the password is empty: the masked prompt keeps only
+// printable ASCII, so a password typed all in Chinese arrives empty too.
+bool refuseEmptyPassword(const std::string& password) {
+    if (!password.empty()) return false;
+    std::cout << "  密码不能为空。\n";
+    return true;
+}
+
 void printSaveFailed() { std::cout << "  保存失败，请检查文件是否被占用。\n"; }
 
 void addUserUI(AuthManager& auth) {
     const std::string account = readLine("新账号：");
     const std::string password = readPassword("密码：");
     const int role = readInt("角色（1-管理员 2-操作员）：", 2);
+    if (inputEnded()) return;
+    if (refuseControlBytes({account, password})) return;
     if (!isAccountName(account)) {
         std::cout << "  账号不能为空，也不能包含空白字符。\n";
         return;
@@ -34,6 +44,7 @@ void addUserUI(AuthManager& auth) {
             return;
         }
     }
+    if (refuseEmptyPassword(password)) return;
     const std::string token = hashPassword(password);
     // Without a token the account could never log in: keep nothing rather than a dead entry.
     if (token.empty()) {
@@ -63,7 +74,11 @@ void changePasswordUI(AuthManager& auth) {
         std::cout << "  账号不存在。\n";
         return;
     }
-    const std::string token = hashPassword(readPassword("新密码："));
+    const std::string password = readPassword("新密码：");
+    if (inputEnded()) return;
+    if (refuseControlBytes({password})) return;
+    if (refuseEmptyPassword(password)) return;
+    const std::string token = hashPassword(password);
     if (token.empty()) {
         printSaveFailed();
         return;

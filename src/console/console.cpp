@@ -95,13 +95,25 @@ std::string readPassword(const std::string& prompt) {
 }
 
 std::optional<std::string> readEdit(const std::string& label, const std::string& current) {
-    std::string answer = readLine(label + "[" + current + "]: ");
+    std::string answer = readLine(label + "[" + screenText(current) + "]: ");
     if (answer.empty()) return std::nullopt;
     return answer;
 }
 
 std::string readKeep(const std::string& label, const std::string& current) {
     return readEdit(label, current).value_or(current);
+}
+
+bool refuseControlBytes(std::initializer_list<std::string_view> values) {
+    for (std::string_view value : values) {
+        for (char c : value) {
+            if (c != '\t' && isControlByte(c)) {
+                std::cout << "  输入内容不能包含控制字符。\n";
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
 bool inputEnded() { return ended; }

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <initializer_list>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "console/text.h"
 
@@ -19,6 +21,10 @@ std::string readPassword(const std::string& prompt);
 std::string readKeep(const std::string& label, const std::string& current);
 // The same question for an edit: what was typed, or nothing when Enter alone keeps the value.
 std::optional<std::string> readEdit(const std::string& label, const std::string& current);
+
+// True, after writing the refusal, when a typed value holds a control byte (isControlByte;
+// tabs have their own refusal).
+bool refuseControlBytes(std::initializer_list<std::string_view> values);
 
 // True once a read has found standard input at its end; every later read returns at once.
 bool inputEnded();

@@ -10,6 +10,18 @@ bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 // White space as a C++ stream skips it in the classic locale.
 bool isStreamSpace(char c) { return isBlank(c) || c == '\v' || c == '\f'; }
 
+void maskControlBytes(std::string& text, size_t from) {
+    for (size_t i = from; i < text.size(); ++i) {
+        if (isControlByte(text[i])) text[i] = '?';
+    }
+}
+
+// Byte widths of characters: a lead byte takes the next byte with it, unless it is the last.
+size_t charWidth(std::string_view text, size_t at) {
+    const unsigned char c = static_cast<unsigned char>(text[at]);
+    return c >= 0x81 && c <= 0xFE && at + 1 < text.size() ? 2 : 1;
+}
+
 }  // namespace
 
 std::string trim(const std::string& text) {
@@ -46,14 +58,33 @@ bool strToInt(const std::string& text, int& out) {
     return true;
 }
 
+std::string screenText(std::string_view text) {
+    std::string shown(text);
+    maskControlBytes(shown, 0);
+    return shown;
+}
+
+bool containsWholeChars(std::string_view text, std::string_view key) {
+    if (key.size() > text.size()) return false;
+    for (size_t at = 0; at + key.size() <= text.size(); at += charWidth(text, at)) {
+        if (text.compare(at, key.size(), key) != 0) continue;
+        size_t end = at;
+        while (end < at + key.size()) end += charWidth(text, end);
+        if (end == at + key.size()) return true;
+    }
+    return false;
+}
+
 std::string pad(const std::string& text, int width) {
-    const int64_t length = static_cast<int64_t>(text.size());
-    if (length >= width) return text;
-    return text + std::string(static_cast<size_t>(width - length), ' ');
+    std::string cell;
+    appendCell(cell, text, width);
+    return cell;
 }
 
 void appendCell(std::string& row, std::string_view text, int width) {
+    const size_t from = row.size();
     row.append(text);
+    maskControlBytes(row, from);
     if (static_cast<int64_t>(text.size()) < width) {
         row.append(static_cast<size_t>(width - static_cast<int64_t>(text.size())), ' ');
     }

@@ -9,10 +9,23 @@ std::string trim(const std::string& text);
 // Reads a whole decimal int; on failure returns false and leaves the output as it was.
 bool strToInt(const std::string& text, int& out);
 
-// The text filled with spaces on the right to the width in bytes; never cut.
+// A byte below 0x20, or DEL: in a value it could drive the terminal (retitle it, clear it,
+// move the cursor), so no typed value may hold one and none is shown as it is.
+inline bool isControlByte(char c) { return static_cast<unsigned char>(c) < 0x20 || c == '\x7f'; }
+
+// A stored value as the screen shows it: every control byte as "?". Files and reports keep the
+// bytes themselves.
+std::string screenText(std::string_view text);
+
+// True when the key occurs in the text as whole characters: a GBK lead byte (0x81 to 0xFE)
+// and the byte after it are one character, and a match may neither begin nor end inside one.
+bool containsWholeChars(std::string_view text, std::string_view key);
+
+// A table cell on screen: the text as screenText shows it, filled with spaces on the right to
+// the width in bytes; never cut.
 std::string pad(const std::string& text, int width);
 
-// The same filling, appended in place to a row being built: a table of a million rows needs no
+// The same cell, appended in place to a row being built: a table of a million rows needs no
 // temporary string per cell.
 void appendCell(std::string& row, std::string_view text, int width);
 void appendNumberCell(std::string& row, long long value, int width);

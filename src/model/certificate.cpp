@@ -3,6 +3,8 @@
 #include <iostream>
 #include <utility>
 
+#include "console/text.h"
+
 const char* statusWord(int days) {
     if (days < 0) return "已过期";
     if (days <= 30) return "紧急(30天内)";
@@ -65,7 +67,7 @@ CompetencyCert::CompetencyCert(std::string certNo, std::string crewId, std::stri
       shipType(std::move(shipType)) {}
 
 void CompetencyCert::printExtra() const {
-    std::cout << "职务:" << duty << "  适用船型:" << shipType;
+    std::cout << "职务:" << screenText(duty) << "  适用船型:" << screenText(shipType);
 }
 
 bool CompetencyCert::validate(std::string& err) const {
@@ -90,7 +92,7 @@ HealthCert::HealthCert(std::string certNo, std::string crewId, std::string name,
       conclusion(std::move(conclusion)) {}
 
 void HealthCert::printExtra() const {
-    std::cout << "体检机构:" << institution << "  结论:" << conclusion;
+    std::cout << "体检机构:" << screenText(institution) << "  结论:" << screenText(conclusion);
 }
 
 bool HealthCert::validate(std::string& err) const {
@@ -118,7 +120,7 @@ TrainingCert::TrainingCert(std::string certNo, std::string crewId, std::string n
                   issueDate, expiryDate),
       course(std::move(course)) {}
 
-void TrainingCert::printExtra() const { std::cout << "培训项目:" << course; }
+void TrainingCert::printExtra() const { std::cout << "培训项目:" << screenText(course); }
 
 bool TrainingCert::validate(std::string& err) const {
     if (!Certificate::validate(err)) return false;

@@ -1,5 +1,3 @@
-#include "platform/terminal.h"
-
 #include <poll.h>
 #include <signal.h>
 #include <termios.h>
@@ -8,23 +6,70 @@
 #include <cerrno>
 #include <iostream>
 
+#include "platform/terminal.h"
+
 namespace {
 
 struct termios savedMode;
+struct termios rawMode;
 bool modeSaved = false;
-struct sigaction oldInt;
-struct sigaction oldTerm;
 int pendingKey = -1;
 
+// Signals that end the program, and the job-control pair: while keys are read one by one each
+// of them must give the terminal its own mode back first.
+const int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+struct sigaction oldEnding[4];
+struct sigaction oldStop;
+struct sigaction oldCont;
+
+// TCSANOW: keys typed ahead (a pasted account and password) stay to be read.
 void restoreMode() {
-    if (modeSaved) tcsetattr(STDIN_FILENO, TCSAFLUSH, &savedMode);
+    if (modeSaved) tcsetattr(STDIN_FILENO, TCSANOW, &savedMode);
 }
 
 // Puts the terminal back as it was, then lets the signal end the program as it would have.
-void onFatalSignal(int sig) {
+void onEndingSignal(int sig) {
     restoreMode();
     signal(sig, SIG_DFL);
     raise(sig);
+}
+
+// Ctrl-Z: the shell gets its own mode back while the program is stopped.
+void onStop(int) {
+    const int saved = errno;
+    restoreMode();
+    signal(SIGTSTP, SIG_DFL);
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGTSTP);
+    sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+    raise(SIGTSTP);  // stops here until continued
+    struct sigaction again = {};
+    again.sa_handler = onStop;
+    sigemptyset(&again.sa_mask);
+    sigaction(SIGTSTP, &again, nullptr);
+    errno = saved;
+}
+
+// Continued (after Ctrl-Z or any stop): keys one by one again, once the program is in the
+// foreground; a program continued in the background gets another SIGCONT when it is brought
+// back.
+void onContinue(int) {
+    const int saved = errno;
+    if (modeSaved && tcgetpgrp(STDIN_FILENO) == getpgrp()) {
+        tcsetattr(STDIN_FILENO, TCSANOW, &rawMode);
+    }
+    errno = saved;
+}
+
+// A signal the program was started with ignored (nohup, a shell without job control) stays
+// ignored.
+void handle(int sig, void (*handler)(int), struct sigaction* old) {
+    struct sigaction sa = {};
+    sa.sa_handler = handler;
+    sigemptyset(&sa.sa_mask);
+    sigaction(sig, &sa, old);
+    if (old->sa_handler == SIG_IGN) sigaction(sig, old, nullptr);
 }
 
 int readByte() {
@@ -77,23 +122,22 @@ int readKey() {
 
 RawKeyboard::RawKeyboard() {
     if (tcgetattr(STDIN_FILENO, &savedMode) != 0) return;
+    rawMode = savedMode;
+    rawMode.c_lflag &= ~(ICANON | ECHO);
+    rawMode.c_cc[VMIN] = 1;
+    rawMode.c_cc[VTIME] = 0;
     modeSaved = true;
-    struct sigaction sa = {};
-    sa.sa_handler = onFatalSignal;
-    sigemptyset(&sa.sa_mask);
-    sigaction(SIGINT, &sa, &oldInt);
-    sigaction(SIGTERM, &sa, &oldTerm);
-    struct termios raw = savedMode;
-    raw.c_lflag &= ~(ICANON | ECHO);
-    raw.c_cc[VMIN] = 1;
-    raw.c_cc[VTIME] = 0;
-    tcsetattr(STDIN_FILENO, TCSAFLUSH, &raw);
+    for (size_t i = 0; i < 4; ++i) handle(kEndingSignals[i], onEndingSignal, &oldEnding[i]);
+    handle(SIGTSTP, onStop, &oldStop);
+    handle(SIGCONT, onContinue, &oldCont);
+    tcsetattr(STDIN_FILENO, TCSANOW, &rawMode);
 }
 
 RawKeyboard::~RawKeyboard() {
     if (!modeSaved) return;
     restoreMode();
     modeSaved = false;
-    sigaction(SIGINT, &oldInt, nullptr);
-    sigaction(SIGTERM, &oldTerm, nullptr);
+    for (size_t i = 0; i < 4; ++i) sigaction(kEndingSignals[i], &oldEnding[i], nullptr);
+    sigaction(SIGTSTP, &oldStop, nullptr);
+    sigaction(SIGCONT, &oldCont, nullptr);
 }

@@ -78,8 +78,10 @@ void addCertUI(CrewManager& manager) {
             extra1 = readLine("培训项目：");
             break;
     }
+    if (inputEnded()) return;
 
     if (refuseTabs({certNo, name, issuer, extra1, extra2})) return;
+    if (refuseControlBytes({certNo, name, issueText, expiryText, issuer, extra1, extra2})) return;
     Date issueDate;
     Date expiryDate;
     if (!Date::parse(issueText, issueDate) || !Date::parse(expiryText, expiryDate)) {
@@ -130,9 +132,14 @@ void editCertUI(CrewManager& manager) {
             extra1 = readEdit("培训项目", old.extra1());
             break;
     }
+    if (inputEnded()) return;
 
     if (refuseTabs(
             {name.value_or(""), issuer.value_or(""), extra1.value_or(""), extra2.value_or("")})) {
+        return;
+    }
+    if (refuseControlBytes({name.value_or(""), issuer.value_or(""), issue.value_or(""),
+                            expiry.value_or(""), extra1.value_or(""), extra2.value_or("")})) {
         return;
     }
     // Dates that do not parse keep their old values, without a word.

@@ -66,8 +66,8 @@ void showCrewCerts(const CrewManager& manager) {
         std::cout << "  未找到该船员。\n";
         return;
     }
-    std::cout << "\n  姓名：" << crew->name << "   职务：" << crew->rank << "   证书 "
-              << crew->certs.size() << " 本\n\n";
+    std::cout << "\n  姓名：" << screenText(crew->name) << "   职务：" << screenText(crew->rank)
+              << "   证书 " << crew->certs.size() << " 本\n\n";
     if (crew->certs.empty()) {
         std::cout << "  该船员暂无证书记录。\n";
         return;
@@ -78,6 +78,6 @@ void showCrewCerts(const CrewManager& manager) {
         writeCertRow(*cert, todayDays);
         std::cout << "      ";
         cert->printExtra();
-        std::cout << "   签发机关：" << cert->issuer << '\n';
+        std::cout << "   签发机关：" << screenText(cert->issuer) << '\n';
     }
 }

@@ -33,8 +33,10 @@ void addCrewUI(CrewManager& manager) {
     const std::string birthText = readLine("出生日期（YYYY-MM-DD）：");
     const std::string rank = readLine("职务：");
     const std::string phone = readLine("联系电话：");
+    if (inputEnded()) return;
 
     if (refuseTabs({id, name, gender, rank, phone})) return;
+    if (refuseControlBytes({id, name, gender, birthText, rank, phone})) return;
     Date birthDate;
     if (!Date::parse(birthText, birthDate)) {
         std::cout << "  出生日期格式错误！\n";
@@ -71,9 +73,14 @@ void editCrewUI(CrewManager& manager) {
     auto birth = readEdit("出生日期", crew->birthDate.toString());
     const auto rank = readEdit("职务", crew->rank);
     const auto phone = readEdit("电话", crew->phone);
+    if (inputEnded()) return;
 
     if (refuseTabs(
             {name.value_or(""), gender.value_or(""), rank.value_or(""), phone.value_or("")})) {
+        return;
+    }
+    if (refuseControlBytes({name.value_or(""), gender.value_or(""), birth.value_or(""),
+                            rank.value_or(""), phone.value_or("")})) {
         return;
     }
     // A date that does not parse leaves the old one, without a word.

@@ -95,7 +95,7 @@ void searchCrew(const CrewManager& manager) {
     printCrewHeader();
     bool any = false;
     for (const Crew* crew : manager.crews) {
-        if (crew->name.find(key) == std::string::npos) continue;
+        if (!containsWholeChars(crew->name, key)) continue;
         writeCrewRow(*crew, todayDays);
         any = true;
     }
