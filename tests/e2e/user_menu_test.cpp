@@ -80,8 +80,12 @@ TEST(UserMenu, RefusedNamesDuplicatesAndUnknownAccountsChangeNothing) {
         {"", "  账号不能为空，也不能包含空白字符。\n"},
         {"a b", "  账号不能为空，也不能包含空白字符。\n"},
         {"a\tb", "  账号不能为空，也不能包含空白字符。\n"},
-        {"a\001b", "  账号不能为空，也不能包含空白字符。\n"},
-        {"ab\x1f", "  账号不能为空，也不能包含空白字符。\n"},
+        {"a\001b", "  输入内容不能包含控制字符。\n"},
+        {"ab\x1f", "  输入内容不能包含控制字符。\n"},
+        {"a\x1b[2Jb", "  输入内容不能包含控制字符。\n"},
+        {"a\x07", "  输入内容不能包含控制字符。\n"},
+        {"a\x7f", "  输入内容不能包含控制字符。\n"},
+        {std::string("a\0b", 3), "  输入内容不能包含控制字符。\n"},
         {"admin", "  账号已存在。\n"},  // refused only after the password and the role
     };
     std::string input = kAdminLogin + std::string("6\n");

@@ -1,7 +1,11 @@
+#include "auth/password.h"
+
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "auth/auth_manager.h"
-#include "auth/password.h"
 #include "platform/files.h"
 #include "temp_dir.h"
 
@@ -28,9 +32,9 @@ TEST(Password, WordsThatAreNotTokensAreClearPasswords) {
     const std::string digest = good.substr(good.rfind('$') + 1);
     for (const std::string& word :
          {std::string("secret"), std::string("$pbkdf2-sha256$"), std::string(""),
-          "$pbkdf2-sha256$0$" + salt + "$" + digest,        // no rounds
-          "$pbkdf2-sha256$01000$" + salt + "$" + digest,    // a leading zero
-          "$pbkdf2-sha256$99999999$" + salt + "$" + digest, // far too many rounds
+          "$pbkdf2-sha256$0$" + salt + "$" + digest,               // no rounds
+          "$pbkdf2-sha256$01000$" + salt + "$" + digest,           // a leading zero
+          "$pbkdf2-sha256$99999999$" + salt + "$" + digest,        // far too many rounds
           "$pbkdf2-sha256$1000$" + salt + "$" + digest.substr(1),  // short digest
           "$pbkdf2-sha256$1000$" + salt + "$" + digest + "$x",
           "$pbkdf2-sha1$1000$" + salt + "$" + digest, "$pbkdf2-sha256$1000$$" + digest,
@@ -62,8 +66,10 @@ TEST(Accounts, LoadUpgradesClearPasswordsAndRewritesTheFile) {
               "admin secret 1\r\n"
               "\r\n  \t \n"
               "two words\n"
-              "op\t" + token + "\tabc\textra\n"
-              "three\tpw3\t3");
+              "op\t" +
+                  token +
+                  "\tabc\textra\n"
+                  "three\tpw3\t3");
     AuthManager auth(dir.file("user.txt"));
     ASSERT_TRUE(auth.load());
     ASSERT_EQ(auth.users.size(), 3u);
@@ -97,4 +103,91 @@ TEST(Accounts, MissingFileFailsEmptyFileLoadsNobody) {
     AuthManager empty(dir.file("user.txt"));
     EXPECT_TRUE(empty.load());
     EXPECT_TRUE(empty.users.empty());
+}
+
+namespace {
+
+// Damaged tokens: the prefix, but rounds out of range or a salt or digest that does not decode.
+std::vector<std::string> damagedTokens() {
+    const std::string good = hashPassword("pw", 1000);
+    const std::string salt = good.substr(20, good.rfind('$') - 20);
+    const std::string digest = good.substr(good.rfind('$') + 1);
+    std::vector<std::string> words;
+    for (const char* rounds : {"0", "-1", "999", "10000001", "4294967295"}) {
+        words.push_back("$pbkdf2-sha256$" + std::string(rounds) + "$" + salt + "$" + digest);
+    }
+    words.push_back("$pbkdf2-sha256$1000$" + salt + "!$" + digest);  // bad base64
+    words.push_back("$pbkdf2-sha256$1000$" + salt + "$" + digest + "=");
+    words.push_back("$pbkdf2-sha256$");
+    return words;
+}
+
+// Records every verification a login makes, and matches nothing.
+std::vector<std::string> verified;
+bool recordVerification(const std::string&, const std::string& token) {
+    verified.push_back(token);
+    return false;
+}
+
+}  // namespace
+
+TEST(Password, TheDecoyIsAWellFormedTokenOfTheCurrentRounds) {
+    EXPECT_TRUE(isPasswordToken(decoyToken()));
+    EXPECT_EQ(decoyToken().rfind("$pbkdf2-sha256$" + std::to_string(kPasswordIterations) + "$", 0),
+              0u);
+    for (const char* password : {"", "pw", "admin"}) {
+        EXPECT_FALSE(verifyPassword(password, decoyToken())) << password;
+    }
+}
+
+TEST(Accounts, EveryFailedLoginDerivesOnceWhetherOrNotTheNameExists) {
+    const std::string alice = hashPassword("alicepw", 1000);
+    std::vector<User> users = {{"alice", alice, 1}, {"locked", damagedTokens()[0], 1}};
+    const struct {
+        std::string account;
+        std::string token;  // the one verification made
+    } cases[] = {
+        {"alice", alice},        {"nobody", decoyToken()}, {"", decoyToken()},
+        {"ALICE", decoyToken()}, {"locked", decoyToken()},  // a damaged token is never verified
+                                                            // against
+    };
+    for (const auto& c : cases) {
+        verified.clear();
+        EXPECT_EQ(findLogin(users, c.account, "wrong", recordVerification), nullptr);
+        EXPECT_EQ(verified, std::vector<std::string>{c.token}) << c.account;
+    }
+    EXPECT_EQ(findLogin(users, "alice", "alicepw", verifyPassword), &users[0]);
+    EXPECT_EQ(findLogin(users, "alice", "wrong", verifyPassword), nullptr);
+}
+
+TEST(Accounts, DamagedTokensAreKeptLockedAndNeverRewritten) {
+    TempDir dir;
+    const std::vector<std::string> words = damagedTokens();
+    std::string file;
+    std::vector<std::string> names;
+    for (const std::string& word : words) {
+        EXPECT_TRUE(hasTokenPrefix(word));
+        EXPECT_FALSE(isPasswordToken(word)) << word;
+        names.push_back("u" + std::to_string(names.size()));
+        file += names.back() + "\t" + word + "\t1" + kLineEnd;
+    }
+    dir.write("user.txt", file);
+    AuthManager auth(dir.file("user.txt"));
+    ASSERT_TRUE(auth.load());
+    EXPECT_EQ(auth.lockedAccounts, names);
+    EXPECT_FALSE(auth.clearPasswordsKept);
+    EXPECT_EQ(dir.read("user.txt"), file);  // nothing to upgrade, nothing rewritten
+    for (size_t i = 0; i < names.size(); ++i) {
+        // Not even the word itself logs in.
+        EXPECT_EQ(findLogin(auth.users, names[i], words[i], verifyPassword), nullptr);
+    }
+
+    // A clear password beside them is upgraded; the damaged words are written back as they were.
+    dir.write("user.txt", file + "clear\tclearpw\t2" + kLineEnd);
+    AuthManager mixed(dir.file("user.txt"));
+    ASSERT_TRUE(mixed.load());
+    const std::string rewritten = dir.read("user.txt");
+    EXPECT_EQ(rewritten.substr(0, file.size()), file);
+    EXPECT_EQ(rewritten.find("clearpw"), std::string::npos);
+    EXPECT_TRUE(verifyPassword("clearpw", mixed.users.back().password));
 }

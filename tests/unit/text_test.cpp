@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "console/text.h"
+
+#include <gtest/gtest.h>
 
 TEST(Text, Trim) {
     const struct {
@@ -10,8 +10,8 @@ TEST(Text, Trim) {
         {" \t\r\n ", ""},
         {"\tab c\r", "ab c"},
         {"  x  ", "x"},
-        {"\v x", "\v x"},           // only space, tab, CR and LF are blank
-        {"　名　", "　名　"},       // a full-width space stays
+        {"\v x", "\v x"},      // only space, tab, CR and LF are blank
+        {"　名　", "　名　"},  // a full-width space stays
     };
     for (const auto& c : cases) EXPECT_EQ(trim(c.in), c.out) << c.in;
 }
@@ -22,13 +22,26 @@ TEST(Text, StrToInt) {
         bool ok;
         int value;
     } cases[] = {
-        {"42", true, 42},          {" -7", true, -7},        {"+5", true, 5},
-        {"007", true, 7},          {"12 ", true, 12},        {"\t9\r\n", true, 9},
-        {"2147483647", true, 2147483647},                    {"-2147483648", true, -2147483647 - 1},
-        {"2147483648", false, 0},  {"-2147483649", false, 0}, {"99999999999999999999", false, 0},
-        {"12abc", false, 0},       {"1 2", false, 0},        {"3.5", false, 0},
-        {"abc", false, 0},         {"-", false, 0},          {"", false, 0},
-        {"0x1F", false, 0},        {"1,000", false, 0},      {"+-1", false, 0},
+        {"42", true, 42},
+        {" -7", true, -7},
+        {"+5", true, 5},
+        {"007", true, 7},
+        {"12 ", true, 12},
+        {"\t9\r\n", true, 9},
+        {"2147483647", true, 2147483647},
+        {"-2147483648", true, -2147483647 - 1},
+        {"2147483648", false, 0},
+        {"-2147483649", false, 0},
+        {"99999999999999999999", false, 0},
+        {"12abc", false, 0},
+        {"1 2", false, 0},
+        {"3.5", false, 0},
+        {"abc", false, 0},
+        {"-", false, 0},
+        {"", false, 0},
+        {"0x1F", false, 0},
+        {"1,000", false, 0},
+        {"+-1", false, 0},
         {std::string("1\0", 2), false, 0},
     };
     for (const auto& c : cases) {
@@ -61,4 +74,43 @@ TEST(Text, AppendedCellsFillLikePad) {
     appendNumberCell(numbers, -15, 6);
     appendNumberCell(numbers, 1234567890123LL, 0);
     EXPECT_EQ(numbers, "-15   1234567890123");
+}
+
+TEST(Text, ControlBytesShowAsQuestionMarksInCells) {
+    const std::string raw = std::string("\x1b]0;t\x07王\x7f", 9) + std::string(1, '\0') + "\t";
+    const std::string shown =
+        "?]0;t?王??"
+        "?";
+    EXPECT_EQ(screenText(raw), shown);
+    EXPECT_EQ(screenText("船长 C-1"), "船长 C-1");  // GBK bytes are never control bytes
+    EXPECT_EQ(pad(raw, 14), shown + "   ");
+    std::string row;
+    appendCell(row, raw, 4);
+    EXPECT_EQ(row, shown);
+}
+
+TEST(Text, SearchMatchesWholeCharactersOnly) {
+    const struct {
+        std::string text, key;
+        bool found;
+    } cases[] = {
+        {"王五", "跷", false},       // F5 CE straddles 王 (CD F5) and 五 (CE E5)
+        {"王五", "王", true},        // at the start
+        {"王五", "五", true},        // at the end
+        {"欧阳明月", "阳明", true},  // in the middle
+        {"王五", "王五", true},      // the whole name
+        {"王五跷", "跷", true},      // found where it begins a character
+        {"王五", "\xcd", false},     // a lead byte typed alone
+        {"王五", "\xe5", false},     // a trail byte typed alone
+        {"王五", "王五六", false},   // longer than the name
+        {"Tom王", "om", true},       // ASCII matches at every byte
+        {"王a",
+         "\xf5"
+         "a",
+         false},                   // a trail byte and the letter after it
+        {"ab\xcd", "\xcd", true},  // a lead byte left alone at the end is a character
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(containsWholeChars(c.text, c.key), c.found) << c.text << " / " << c.key;
+    }
 }
