@@ -89,3 +89,33 @@ TEST(CrewList, WrongChoicesAreNamedAndZeroReturnsToMainMenu) {
     EXPECT_EQ(countOf(r.out, kCrewMenu), 5);
     EXPECT_EQ(after(r.out, kCrewMenu, 5).rfind(titleBlock("Brevinor  V1.0"), 0), 0u);
 }
+
+TEST(CrewList, NameSearchMatchesWholeCharactersOnly) {
+    Workdir dir;
+    dir.write("user.txt", standardUsers());
+    dir.write("crew.txt", crewLine("W1", "王五", "男", "1980-01-01", "水手", "1") +
+                              crewLine("W2", "欧阳明月", "女", "1980-01-01", "水手", "2") +
+                              crewLine("W3", "李小王", "男", "1980-01-01", "水手", "3"));
+    const std::string w1 =
+        "W1      王五      男    1980-01-01    水手            1             0       0\n";
+    const std::string w2 =
+        "W2      欧阳明月  女    1980-01-01    水手            2             0       0\n";
+    const std::string w3 =
+        "W3      李小王    男    1980-01-01    水手            3             0       0\n";
+    const std::string notFound = "  未找到匹配的船员。\n";
+    const struct {
+        std::string key, rows;
+    } cases[] = {
+        {"跷", notFound},    // its bytes F5 CE lie across 王 and 五
+        {"王", w1 + w3},     // at the start of one name, at the end of another
+        {"阳明", w2},        // in the middle
+        {"\xcd", notFound},  // half a character typed alone
+    };
+    for (const auto& c : cases) {
+        const RunResult r = dir.run(crewInput("2\n" + c.key + "\n"));
+        EXPECT_EQ(
+            choiceOutput(r.out, kCrewMenu),
+            titleBlock("查找船员") + "请输入工号或姓名（直接回车取消）：" + kCrewHeader + c.rows)
+            << c.key;
+    }
+}

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <iterator>
+
+#include "auth/password.h"
 #include "harness.h"
 
 namespace {
@@ -46,13 +49,14 @@ TEST(Startup, AdministratorSeesFiguresAndLeaves) {
     Workdir dir;
     dir.write("user.txt", standardUsers());
     dir.write("crew.txt", crewLine("C001", "船员甲", "男", "1985-04-12", "船长", "139-01"));
-    dir.write("cert.txt",
-              certLine("A1", "C001", 1, "适任证书", "2020-01-01", dayFromToday(-1), "局", "船长",
-                       "远洋") +
-                  certLine("A2", "C001", 1, "适任证书", "2020-01-01", dayFromToday(0), "局", "船长",
-                           "远洋") +
-                  certLine("A3", "C001", 3, "培训", "2020-01-01", dayFromToday(90), "局", "消防", "") +
-                  certLine("A4", "C001", 3, "培训", "2020-01-01", dayFromToday(91), "局", "消防", ""));
+    dir.write(
+        "cert.txt",
+        certLine("A1", "C001", 1, "适任证书", "2020-01-01", dayFromToday(-1), "局", "船长",
+                 "远洋") +
+            certLine("A2", "C001", 1, "适任证书", "2020-01-01", dayFromToday(0), "局", "船长",
+                     "远洋") +
+            certLine("A3", "C001", 3, "培训", "2020-01-01", dayFromToday(90), "局", "消防", "") +
+            certLine("A4", "C001", 3, "培训", "2020-01-01", dayFromToday(91), "局", "消防", ""));
     const RunResult r = dir.run(std::string(kAdminLogin) + "0\n");
     EXPECT_EQ(r.status, 0);
     const std::string expected =
@@ -67,7 +71,8 @@ namespace {
 
 std::string loginBlock() { return "\n" + titleBlock("用户登录"); }
 
-std::string mainScreen(const std::string& who, const std::string& figures, const std::string& menu) {
+std::string mainScreen(const std::string& who, const std::string& figures,
+                       const std::string& menu) {
     return titleBlock("Brevinor  V1.0") + "  当前用户：" + who + "    今天：" + dayFromToday(0) +
            "\n" + figures + menu;
 }
@@ -94,7 +99,8 @@ TEST(Startup, LoginAtTheSecondTryAndAnOperatorsMenu) {
     dir.write("user.txt", standardUsers());
     dir.write("crew.txt", "");
     // 6 is refused without a pause; 7, -1, abc and an empty line are wrong choices.
-    const RunResult r = dir.run("op\nadminpw\n" + std::string(kOperatorLogin) + "6\n7\n-1\nabc\n\n0\n");
+    const RunResult r =
+        dir.run("op\nadminpw\n" + std::string(kOperatorLogin) + "6\n7\n-1\nabc\n\n0\n");
     EXPECT_EQ(r.status, 0);
     const std::string menu = mainScreen("op（操作员）", kNoFigures, kOperatorMenu);
     const std::string wrong = "  输入有误，请输入 0-6。\n";
@@ -160,4 +166,59 @@ TEST(Startup, TwoEntriesWithOneNameEachLogInWithTheirOwnPassword) {
     dir.write("crew.txt", "");
     EXPECT_NE(dir.run("dup\none\n0\n").out.find("欢迎您，dup（管理员）"), std::string::npos);
     EXPECT_NE(dir.run("dup\ntwo\n0\n").out.find("欢迎您，dup（操作员）"), std::string::npos);
+}
+
+TEST(Startup, DamagedTokensAreNamedNeverLogInAndStayAsTheyAre) {
+    const std::string good = hashPassword("pw", 1000);
+    const std::string salt = good.substr(20, good.rfind('$') - 20);
+    const std::string digest = good.substr(good.rfind('$') + 1);
+    const std::string words[] = {
+        "$pbkdf2-sha256$0$" + salt + "$" + digest,
+        "$pbkdf2-sha256$-1$" + salt + "$" + digest,
+        "$pbkdf2-sha256$10000001$" + salt + "$" + digest,
+        "$pbkdf2-sha256$4294967295$" + salt + "$" + digest,
+        "$pbkdf2-sha256$1000$" + salt + "$" + digest + "!",  // bad base64
+    };
+    std::string file = userLine("admin", "adminpw", 1);
+    std::string notices;
+    for (size_t i = 0; i < std::size(words); ++i) {
+        const std::string name = "u" + std::to_string(i);
+        file += name + "\t" + words[i] + "\t1" + dataLineEnd();
+        notices += "  注意：账号 " + name + " 的密码记录已损坏，须由管理员重设密码后才能登录。\n";
+    }
+    Workdir dir;
+    dir.write("user.txt", file);
+    dir.write("crew.txt", "");
+    // Each word is tried as its own password, and as the one the word was made from.
+    for (size_t i = 0; i < std::size(words); ++i) {
+        const std::string name = "u" + std::to_string(i);
+        const RunResult r = dir.run(name + "\n" + words[i] + "\n" + name + "\npw\n");
+        EXPECT_EQ(after(r.out, titleBlock("用户登录")).rfind(notices + "账号：", 0), 0u) << i;
+        EXPECT_EQ(r.out.find("登录成功"), std::string::npos) << i;
+        EXPECT_EQ(dir.read("user.txt"), file) << i;
+    }
+    // An administrator sets a password: the account logs in with it, and the line is a token.
+    dir.run(std::string(kAdminLogin) + "6\n2\nu0\nnew-pw\n0\n0\n");
+    EXPECT_NE(dir.run("u0\nnew-pw\n0\n").out.find("登录成功，欢迎您，u0"), std::string::npos);
+    EXPECT_EQ(countOf(dir.read("user.txt"), words[0]), 0);
+    EXPECT_EQ(countOf(dir.read("user.txt"), words[1]), 1);
+}
+
+TEST(Startup, AFailedRewriteOfClearPasswordsIsToldOnceAndTheProgramGoesOn) {
+    Workdir dir;
+    // A file larger than the limit below, the screen output smaller: only the rewrite fails.
+    std::string file = "admin adminpw 1\n";
+    for (int i = 0; file.size() < 4000; ++i) file += userLine("pad" + std::to_string(i), "x", 2);
+    dir.write("user.txt", file);
+    dir.write("crew.txt", "");
+    RunOptions limited;
+    limited.inChild = fileSizeLimit(2000);
+    const RunResult r = dir.run("admin\nadminpw\n0\n", limited);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(countOf(r.out, "  注意：user.txt 未能改写，其中仍有明文密码。\n"), 1);
+    EXPECT_EQ(after(r.out, titleBlock("用户登录")).rfind("  注意：user.txt 未能改写", 0), 0u);
+    EXPECT_NE(r.out.find("登录成功，欢迎您，admin（管理员）！"), std::string::npos);
+    EXPECT_NE(r.out.find("再见！"), std::string::npos);
+    EXPECT_EQ(dir.read("user.txt"), file);
+    EXPECT_EQ(dir.files().size(), 2u);
 }

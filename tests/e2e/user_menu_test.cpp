@@ -211,3 +211,21 @@ TEST(UserMenu, FailedSaveKeepsTheChangeForTheRestOfTheRun) {
     EXPECT_EQ(userScreen(r.out), expected);
     EXPECT_EQ(dir.read("user.txt"), users);
 }
+
+TEST(UserMenu, EmptyPasswordsAreRefusedAtBothPrompts) {
+    Workdir dir;
+    const std::string users = standardUsers();
+    dir.write("user.txt", users);
+    dir.write("crew.txt", "");
+    std::string input = kAdminLogin + std::string("6\n");
+    std::string expected;
+    for (const char* password : {"", "   "}) {
+        input += "1\nnewbie\n" + std::string(password) + "\n1\n";
+        expected += kUserMenu + kCreatePrompts + "  密码不能为空。\n";
+        input += "2\nop\n" + std::string(password) + "\n";
+        expected += kUserMenu + "账号：新密码：  密码不能为空。\n";
+    }
+    const RunResult r = dir.run(input + "0\n0\n");
+    EXPECT_EQ(userScreen(r.out), expected + kUserMenu);
+    EXPECT_EQ(dir.read("user.txt"), users);
+}
