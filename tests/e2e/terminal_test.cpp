@@ -5,22 +5,60 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
+
+#include <cstdio>
 
 #include "harness.h"
 
 namespace {
 
+// Runs the program as a shell with job control runs a job: in a process group of its own in
+// the foreground. When the job stops, it writes the terminal's mode as the shell then finds it,
+// "[stopped echo=1 icanon=1]", and continues the job in the foreground, as "fg" does.
+[[noreturn]] void runAsJob(const std::string& program) {
+    signal(SIGTTOU, SIG_IGN);
+    const pid_t job = fork();
+    if (job == 0) {
+        setpgid(0, 0);
+        tcsetpgrp(STDIN_FILENO, getpid());
+        signal(SIGTTOU, SIG_DFL);
+        execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    setpgid(job, job);
+    tcsetpgrp(STDIN_FILENO, job);
+    for (;;) {
+        int status = 0;
+        if (waitpid(job, &status, WUNTRACED) < 0) _exit(125);
+        if (WIFEXITED(status)) _exit(WEXITSTATUS(status));
+        if (WIFSIGNALED(status)) _exit(128 + WTERMSIG(status));
+        tcsetpgrp(STDIN_FILENO, getpgrp());
+        termios t = {};
+        tcgetattr(STDIN_FILENO, &t);
+        char line[64];
+        const int n = snprintf(line, sizeof line, "[stopped echo=%d icanon=%d]",
+                               (t.c_lflag & ECHO) != 0, (t.c_lflag & ICANON) != 0);
+        if (write(STDOUT_FILENO, line, static_cast<size_t>(n)) != n) _exit(124);
+        tcsetpgrp(STDIN_FILENO, job);
+        kill(-job, SIGCONT);
+    }
+}
+
 class Terminal {
-public:
-    explicit Terminal(const Workdir& dir) {
+  public:
+    explicit Terminal(const Workdir& dir, bool asJob = false) {
         struct winsize size = {40, 100, 0, 0};
         pid_ = forkpty(&master_, nullptr, nullptr, &size);
         if (pid_ == 0) {
+            const struct rlimit noCore = {0, 0};  // SIGQUIT would leave a core file
+            setrlimit(RLIMIT_CORE, &noCore);
             if (chdir(dir.path.c_str()) != 0) _exit(126);
             const std::string program = programPath();
+            if (asJob) runAsJob(program);
             execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
             _exit(127);
         }
@@ -62,6 +100,22 @@ public:
         }
     }
 
+    // All keys in one write, as a paste delivers them.
+    void paste(const std::string& keys) {
+        ASSERT_EQ(write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+    }
+
+    void signal(int sig) const { kill(pid_, sig); }
+
+    // Waits up to two seconds for the program to read keys one by one (or not).
+    bool keysOneByOne(bool wanted) const {
+        for (int i = 0; i < 200; ++i) {
+            if (((mode().c_lflag & ICANON) == 0) == wanted) return true;
+            usleep(10000);
+        }
+        return false;
+    }
+
     int wait() {
         int status = 0;
         waitpid(pid_, &status, 0);
@@ -75,7 +129,7 @@ public:
         return t;
     }
 
-private:
+  private:
     int master_ = -1;
     pid_t pid_ = -1;
     bool reaped_ = false;
@@ -124,11 +178,103 @@ TEST(Terminal, BackspaceOnNothingWritesNothingAndInterruptGivesTheModeBack) {
     term.type("admin\r");
     term.readUntil("密码：");
     term.type("\x7f\x7fx");
-    EXPECT_EQ(term.readUntil("*"), "*");  // the two Backspaces showed nothing
+    EXPECT_EQ(term.readUntil("*"), "*");       // the two Backspaces showed nothing
     EXPECT_FALSE(term.mode().c_lflag & ECHO);  // keys are read one by one, unechoed
-    term.type("\x03");                    // Ctrl-C while the password is read
+    term.type("\x03");                         // Ctrl-C while the password is read
     const int status = term.wait();
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT);
     EXPECT_TRUE(term.mode().c_lflag & ECHO);
     EXPECT_TRUE(term.mode().c_lflag & ICANON);
+}
+
+TEST(Terminal, HangupAndQuitAtThePasswordPromptGiveTheModeBack) {
+    const struct {
+        int sig;
+        const char* key;  // typed, or sent by kill when empty
+    } cases[] = {{SIGHUP, ""}, {SIGQUIT, "\x1c"}, {SIGTERM, ""}};
+    for (const auto& c : cases) {
+        Workdir dir;
+        dir.write("user.txt", standardUsers());
+        dir.write("crew.txt", "");
+        Terminal term(dir);
+        term.readUntil("账号：");
+        term.type("admin\r");
+        term.readUntil("密码：");
+        term.type("x");
+        term.readUntil("*");
+        ASSERT_TRUE(term.keysOneByOne(true));
+        if (*c.key != '\0')
+            term.type(c.key);
+        else
+            term.signal(c.sig);
+        const int status = term.wait();
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.sig) << c.sig;
+        EXPECT_TRUE(term.mode().c_lflag & ECHO) << c.sig;
+        EXPECT_TRUE(term.mode().c_lflag & ICANON) << c.sig;
+    }
+}
+
+TEST(Terminal, CtrlZGivesTheShellItsModeAndContinuingTakesKeysOneByOneAgain) {
+    Workdir dir;
+    dir.write("user.txt", standardUsers());
+    dir.write("crew.txt", "");
+    Terminal term(dir, true);
+    term.readUntil("账号：");
+    term.type("admin\r");
+    term.readUntil("密码：");
+    term.type("admin");
+    term.readUntil("*****");
+    term.type("\x1a");  // Ctrl-Z
+    EXPECT_NE(term.readUntil("]").find("[stopped echo=1 icanon=1]"), std::string::npos);
+    ASSERT_TRUE(term.keysOneByOne(true));  // continued: keys one by one, unechoed, again
+    EXPECT_FALSE(term.mode().c_lflag & ECHO);
+    term.type("pw\r");  // the password goes on where it was
+    EXPECT_NE(term.readUntil("！").find("登录成功，欢迎您，admin"), std::string::npos);
+    term.readUntil("请选择：");
+    term.type("0\r");
+    term.readUntil("再见！");
+    EXPECT_EQ(term.wait(), 0);
+    EXPECT_TRUE(term.mode().c_lflag & ECHO);
+}
+
+TEST(Terminal, PastedAccountPasswordAndChoiceLogInAndLeave) {
+    Workdir dir;
+    dir.write("user.txt", standardUsers());
+    dir.write("crew.txt", "");
+    Terminal term(dir);
+    term.readUntil("账号：");
+    term.paste("admin\radminpw\r0\r");
+    EXPECT_NE(term.readUntil("再见！").find("登录成功，欢迎您，admin"), std::string::npos);
+    const int status = term.wait();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_TRUE(term.mode().c_lflag & ICANON);
+}
+
+TEST(Terminal, PasswordsTypedInChineseAreEmptyAndRefusedAtBothPrompts) {
+    Workdir dir;
+    const std::string users = standardUsers();
+    dir.write("user.txt", users);
+    dir.write("crew.txt", "");
+    Terminal term(dir);
+    term.readUntil("账号：");
+    term.type("admin\radminpw\r");
+    term.readUntil("请选择：");
+    term.type("6\r");
+    term.readUntil("请选择：");
+    term.type("1\rnewbie\r");
+    term.readUntil("密码：");
+    term.type("张三\r");  // no key of it is kept
+    term.readUntil("：");
+    term.type("1\r");
+    EXPECT_NE(term.readUntil("继续...").find("  密码不能为空。"), std::string::npos);
+    term.type("\r");
+    term.readUntil("请选择：");
+    term.type("2\rop\r");
+    term.readUntil("新密码：");
+    term.type("李四\r");
+    EXPECT_NE(term.readUntil("继续...").find("  密码不能为空。"), std::string::npos);
+    term.type("\r0\r0\r");
+    term.readUntil("再见！");
+    EXPECT_EQ(term.wait(), 0);
+    EXPECT_EQ(dir.read("user.txt"), users);
 }
