@@ -2,7 +2,9 @@
 // the median processor time (user and system) of several runs, the ratio to an awk pass over the
 // same two data files measured in the same run, and the program's peak resident memory per
 // certificate. With two registers (a small one first) it also prints how each time grows from the
-// one to the other.
+// one to the other. Before them it times three failed logins for an account that does not exist
+// and for one that does (with a token of the rounds new passwords get): the two must cost the
+// same, or the time would tell which accounts exist.
 //
 //   bench_driver PROGRAM RUNS DIR [DIR]
 //
@@ -29,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include "auth/password.h"
 #include "model/crew_manager.h"
 #include "model/date.h"
 
@@ -365,6 +368,39 @@ void measureHistory(const std::string& program, const std::string& dir, int runs
                 awkKey, oneKey / awkKey, lines);
     std::printf("%-30s %10.3f %10.3f %8.2f\n", "history, every line", all, awkAll, all / awkAll);
     unlink((folder + "/journal.txt").c_str());
+}
+
+// Three failed logins, then the program ends: for a name without an account and for an
+// account of full cost. Prints both rows and their ratio.
+void measureLogins(const std::string& program, int runs, const std::string& base) {
+    const std::string dir = base + "/logins";
+    mkdir(dir.c_str(), 0755);
+    const std::string token = hashPassword("right-pw");
+    if (token.empty()) fail("no password token");
+    writeText(dir + "/user.txt", "known\t" + token + "\t2\n");
+    writeText(dir + "/crew.txt", "");
+    writeText(dir + "/cert.txt", "");
+    const struct {
+        const char* name;
+        const char* account;
+    } cases[] = {{"3 failed logins, unknown account", "nobody"},
+                 {"3 failed logins, known account", "known"}};
+    double seconds[2];
+    std::printf("\n%-34s %10s\n", "login", "seconds");
+    for (int i = 0; i < 2; ++i) {
+        const std::string in = dir + "/login" + std::to_string(i) + ".in";
+        std::string input;
+        for (int attempt = 0; attempt < 3; ++attempt)
+            input += std::string(cases[i].account) + "\nwrong\n";
+        writeText(in, input);
+        std::vector<Run> all;
+        for (int r = 0; r < runs; ++r) all.push_back(runOnce({program}, dir, in, "/dev/null"));
+        seconds[i] = median(all).seconds;
+        std::printf("%-34s %10.3f\n", cases[i].name, seconds[i]);
+    }
+    const double ratio = std::max(seconds[0], seconds[1]) / std::min(seconds[0], seconds[1]);
+    std::printf("%-34s %10.2f%s\n", "slower / faster", ratio,
+                ratio > 1.5 ? "  above 1.5: the time tells which accounts exist" : "");
     std::fflush(stdout);
 }
 
@@ -377,6 +413,7 @@ int main(int argc, char** argv) {
     }
     const std::string program = argv[1];
     const int runs = std::max(1, std::atoi(argv[2]));
+    measureLogins(program, runs, argv[3]);
     std::vector<Register> registers;
     for (int i = 3; i < argc; ++i) {
         registers.push_back(measure(program, runs, argv[i]));

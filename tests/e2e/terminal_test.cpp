@@ -116,9 +116,17 @@ class Terminal {
         return false;
     }
 
+    // The program's end (ten seconds at most: one still waiting for keys is killed).
     int wait() {
         int status = 0;
-        waitpid(pid_, &status, 0);
+        pid_t done = 0;
+        for (int i = 0; i < 1000 && (done = waitpid(pid_, &status, WNOHANG)) == 0; ++i) {
+            usleep(10000);
+        }
+        if (done == 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, &status, 0);
+        }
         reaped_ = true;
         return status;
     }
