@@ -32,12 +32,13 @@ findings="$(pwd)/build-fuzz/findings"
 mkdir -p "$findings"
 
 for target in date_parse str_to_int crew_loader account_loader session; do
-    # Loaders force their files to disk on every save; a session starts the program.
+    # A session starts the program; the other targets work in memory.
     case "$target" in
-        date_parse | str_to_int) runs=50000 ;;
+        date_parse | str_to_int | crew_loader | account_loader) runs=50000 ;;
         session) runs=60 ;;
-        *) runs=2000 ;;
     esac
+    extra=()
+    [ "$target" = session ] && extra=(-dict=fuzz/session.dict)
     if [ -n "$seconds" ]; then limit=(-max_total_time="$seconds"); else limit=(-runs="$runs"); fi
     # New inputs go to a scratch directory, so the committed seeds stay as they are.
     scratch="build-fuzz/corpus/$target"
@@ -46,7 +47,7 @@ for target in date_parse str_to_int crew_loader account_loader session; do
     log="build-fuzz/fuzz_$target.log"
     status=0
     build-fuzz/fuzz_"$target" "${limit[@]}" -timeout=60 -max_len=4096 -rss_limit_mb=4096 \
-        -artifact_prefix="$findings/$target-" -print_final_stats=1 \
+        -artifact_prefix="$findings/$target-" -print_final_stats=1 "${extra[@]}" \
         "$scratch" "fuzz/corpus/$target" >"$log" 2>&1 || status=$?
     grep -E "stat::number_of_executed_units|^Done" "$log" || true
     if [ "$status" -ne 0 ]; then

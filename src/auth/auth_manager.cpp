@@ -48,11 +48,23 @@ bool AuthManager::load() {
 
 bool AuthManager::loadLocked(bool& upgraded) {
     const FileStamp stamp = stampOf(userFile);
+    if (!readAccounts(linesOfFile(userFile), upgraded)) return false;
+    seen_ = stamp;
+    return true;
+}
+
+bool AuthManager::loadText(std::string_view text) {
+    bool upgraded = false;
+    readAccounts(linesOfText(text), upgraded);
+    return upgraded;
+}
+
+bool AuthManager::readAccounts(const LineSource& lines, bool& upgraded) {
     std::vector<User> fresh;
     std::vector<std::string> locked;
     std::vector<std::string_view> words;
     upgraded = false;
-    const OpenResult read = forEachLine(userFile, [&](std::string_view line) {
+    const OpenResult read = lines([&](std::string_view line) {
         splitWords(line, words);
         if (words.size() < 3) return;
         User user;
@@ -71,7 +83,6 @@ bool AuthManager::loadLocked(bool& upgraded) {
     if (read != OpenResult::ok) return false;
     users = std::move(fresh);
     lockedAccounts = std::move(locked);
-    seen_ = stamp;
     return true;
 }
 
@@ -111,13 +122,17 @@ bool AuthManager::save() {
     return lock.lock(lockPath(), true, kLockWaitMilliseconds) && saveLocked();
 }
 
-bool AuthManager::saveLocked() {
+std::string AuthManager::text() const {
     std::string text;
     for (const User& user : users) {
         text += user.account + "\t" + user.password + "\t" + std::to_string(user.role) + kLineEnd;
     }
+    return text;
+}
+
+bool AuthManager::saveLocked() {
     // The account file holds password tokens: it is its owner's alone.
-    if (!replaceFiles({{userFile, text}}, true)) return false;
+    if (!replaceFiles({{userFile, text()}}, true)) return false;
     seen_ = stampOf(userFile);
     return true;
 }

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "model/change.h"
+#include "model/line_reader.h"
 #include "platform/files.h"
 
 struct User {
@@ -47,6 +49,10 @@ class AuthManager {
     User* login();
     // Replaces the account file whole; on failure it keeps its old content.
     bool save();
+    // The accounts read from the file's content held in memory (true when clear passwords were
+    // hashed), and the content a save writes: the file format without the file system.
+    bool loadText(std::string_view text);
+    std::string text() const;
     // Reads the file again when another run has saved it since this run last read or wrote it.
     void refresh();
     // Applies a change to the current account file and saves it, while no other run can save:
@@ -56,6 +62,7 @@ class AuthManager {
   private:
     std::string lockPath() const;
     bool loadLocked(bool& upgraded);
+    bool readAccounts(const LineSource& lines, bool& upgraded);
     bool saveLocked();
 
     FileStamp seen_;

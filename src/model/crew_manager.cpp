@@ -112,6 +112,31 @@ bool CrewManager::load() {
 bool CrewManager::loadLocked() {
     const FileStamp crewStamp = stampOf(crewFile);
     const FileStamp certStamp = stampOf(certFile);
+    if (!readRegister(linesOfFile(crewFile), linesOfFile(certFile))) return false;
+    crewSeen_ = crewStamp;
+    certSeen_ = certStamp;
+    return true;
+}
+
+void CrewManager::loadText(std::string_view crewText, std::string_view certText) {
+    readRegister(linesOfText(crewText), linesOfText(certText));
+}
+
+std::string CrewManager::crewText() const {
+    std::string text;
+    for (const Crew* crew : crews) text += crewLineOf(*crew) + kLineEnd;
+    return text;
+}
+
+std::string CrewManager::certText() const {
+    std::string text;
+    for (const Crew* crew : crews) {
+        for (const Certificate* cert : crew->certs) text += certLineOf(*cert) + kLineEnd;
+    }
+    return text;
+}
+
+bool CrewManager::readRegister(const LineSource& crewLines, const LineSource& certLines) {
     std::vector<Crew*> fresh;
     std::vector<std::string> crewSkipped;
     std::vector<std::string> certSkipped;
@@ -122,7 +147,7 @@ bool CrewManager::loadLocked() {
     };
 
     std::vector<std::string_view> fields;
-    const OpenResult crewRead = forEachLine(crewFile, [&](std::string_view line) {
+    const OpenResult crewRead = crewLines([&](std::string_view line) {
         splitFields(line, fields);
         if (Crew* crew = crewFromFields(fields)) {
             fresh.push_back(crew);
@@ -141,7 +166,7 @@ bool CrewManager::loadLocked() {
     // A crew member's certificates usually follow one another, so the last owner is tried first.
     std::string_view lastId;
     Crew* lastOwner = nullptr;
-    const OpenResult certRead = forEachLine(certFile, [&](std::string_view line) {
+    const OpenResult certRead = certLines([&](std::string_view line) {
         splitFields(line, fields);
         Crew* owner = nullptr;
         if (fields.size() >= 7 && !fields[0].empty()) {
@@ -166,8 +191,6 @@ bool CrewManager::loadLocked() {
     unsaved_.clear();  // another run's register replaces changes that were never saved
     crewRejected = std::move(crewSkipped);
     certRejected = std::move(certSkipped);
-    crewSeen_ = crewStamp;
-    certSeen_ = certStamp;
     unreadableFile.clear();
     return true;
 }

@@ -6,6 +6,7 @@
 #include "model/alert.h"
 #include "model/change.h"
 #include "model/crew.h"
+#include "model/line_reader.h"
 #include "platform/files.h"
 
 class CrewManager {
@@ -32,6 +33,11 @@ class CrewManager {
     bool load();
     // Replaces both files whole, together; on failure both keep their old content.
     bool save();
+    // The register read from the two files' contents held in memory, and the contents a save
+    // writes: the line formats without the file system (fuzzing).
+    void loadText(std::string_view crewText, std::string_view certText);
+    std::string crewText() const;
+    std::string certText() const;
     // Reads the files again when another run has saved since this run last read or wrote them.
     void refresh();
     // Applies a change to the current register and saves it, all while no other run can save.
@@ -44,6 +50,7 @@ class CrewManager {
     std::string lockPath() const;
     std::string commitPath() const;
     bool loadLocked();
+    bool readRegister(const LineSource& crewLines, const LineSource& certLines);
     bool saveLocked();
     bool changedOnDisk() const;
     void finishInterruptedSave() const;

@@ -12,3 +12,12 @@
 // appending (wholeLinesOnly).
 OpenResult forEachLine(const std::string& path, const std::function<void(std::string_view)>& onLine,
                        bool wholeLinesOnly = false);
+
+// The same lines of a file's content held in memory.
+void forEachLineIn(std::string_view text, const std::function<void(std::string_view)>& onLine);
+
+// Where a reader gets its lines: it hands each to the given function and says whether the
+// whole file could be read.
+using LineSource = std::function<OpenResult(const std::function<void(std::string_view)>&)>;
+LineSource linesOfFile(const std::string& path);
+LineSource linesOfText(std::string_view text);
