@@ -26,7 +26,7 @@ TEST(Password, TokensVerifyAndDiffer) {
     EXPECT_TRUE(verifyPassword("x", full));
 }
 
-TEST(Password, WordsThatAreNotTokensAreClearPasswords) {
+TEST(Password, MalformedWordsAreNoTokensAndVerifyNothing) {
     const std::string good = hashPassword("pw", 1000);
     const std::string salt = good.substr(20, good.rfind('$') - 20);
     const std::string digest = good.substr(good.rfind('$') + 1);
