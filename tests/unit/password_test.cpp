@@ -135,9 +135,7 @@ TEST(Password, TheDecoyIsAWellFormedTokenOfTheCurrentRounds) {
     EXPECT_TRUE(isPasswordToken(decoyToken()));
     EXPECT_EQ(decoyToken().rfind("$pbkdf2-sha256$" + std::to_string(kPasswordIterations) + "$", 0),
               0u);
-    for (const char* password : {"", "pw", "admin"}) {
-        EXPECT_FALSE(verifyPassword(password, decoyToken())) << password;
-    }
+    EXPECT_FALSE(verifyPassword("admin", decoyToken()));  // a full derivation, answered no
 }
 
 TEST(Accounts, EveryFailedLoginDerivesOnceWhetherOrNotTheNameExists) {
@@ -178,8 +176,13 @@ TEST(Accounts, DamagedTokensAreKeptLockedAndNeverRewritten) {
     EXPECT_FALSE(auth.clearPasswordsKept);
     EXPECT_EQ(dir.read("user.txt"), file);  // nothing to upgrade, nothing rewritten
     for (size_t i = 0; i < names.size(); ++i) {
-        // Not even the word itself logs in.
-        EXPECT_EQ(findLogin(auth.users, names[i], words[i], verifyPassword), nullptr);
+        // The word is never verified against, so neither it nor the password it was made from
+        // logs in: only the decoy costs its derivation.
+        for (const std::string& typed : {words[i], std::string("pw")}) {
+            verified.clear();
+            EXPECT_EQ(findLogin(auth.users, names[i], typed, recordVerification), nullptr);
+            EXPECT_EQ(verified, std::vector<std::string>{decoyToken()});
+        }
     }
 
     // A clear password beside them is upgraded; the damaged words are written back as they were.
