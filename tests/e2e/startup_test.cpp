@@ -212,11 +212,11 @@ TEST(Startup, AFailedRewriteOfClearPasswordsIsToldOnceAndTheProgramGoesOn) {
     Workdir dir;
     // A file larger than the limit below, the screen output smaller: only the rewrite fails.
     std::string file = "admin adminpw 1\n";
-    for (int i = 0; file.size() < 4000; ++i) file += userLine("pad" + std::to_string(i), "x", 2);
+    for (int i = 0; file.size() < 12000; ++i) file += userLine("pad" + std::to_string(i), "x", 2);
     dir.write("user.txt", file);
     dir.write("crew.txt", "");
     RunOptions limited;
-    limited.inChild = fileSizeLimit(2000);
+    limited.inChild = fileSizeLimit(4096);  // Wine itself needs this much
     const RunResult r = dir.run("admin\nadminpw\n0\n", limited);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(countOf(r.out, "  注意：user.txt 未能改写，其中仍有明文密码。\n"), 1);
