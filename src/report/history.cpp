@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "console/text.h"
 #include "model/journal.h"
 #include "model/line_reader.h"
 
@@ -68,14 +69,16 @@ void printRecord(Printer& out, const char* heading, const Fields& fields, size_t
                  const std::vector<std::string_view>& labels) {
     out << "  " << heading;
     for (size_t i = 0; i < labels.size() && from + i < fields.size(); ++i) {
-        out << (i == 0 ? "" : "  ") << labels[i] << "：" << fields[from + i];
+        out << (i == 0 ? "" : "  ") << labels[i] << "：" << screenText(fields[from + i]);
     }
     out << "\n";
 }
 
 void printChange(Printer& out, const Fields& fields) {
     const std::string_view action = fields[2];
-    out << fields[0] << "  " << fields[1] << "  " << action << "  " << fields[3] << "\n";
+    // The journal keeps values byte for byte; the terminal is shown no control byte of them.
+    out << screenText(fields[0]) << "  " << screenText(fields[1]) << "  " << screenText(action)
+        << "  " << screenText(fields[3]) << "\n";
     const size_t recordFields = fields.size() - 4;
     if (recordFields == 0) return;  // a password change names nothing more
     const bool adding = action.substr(0, 4) == "新增";
@@ -91,7 +94,7 @@ void printChange(Printer& out, const Fields& fields) {
         const std::string_view was = fields[4 + i];
         const std::string_view now = fields[4 + width + i];
         if (was == now) continue;
-        out << "  " << labels[i] << "：" << was << " → " << now << "\n";
+        out << "  " << labels[i] << "：" << screenText(was) << " → " << screenText(now) << "\n";
         any = true;
     }
     if (!any) out << "  （内容未变）\n";

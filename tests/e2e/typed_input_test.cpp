@@ -158,4 +158,20 @@ TEST(TypedInput, StoredControlBytesShowAsQuestionMarksOnEveryScreenAndStayInTheF
             reported = content.find("张\x1b[2J伟") != std::string::npos;
     }
     EXPECT_TRUE(reported);
+
+    // The change history lists what the journal keeps, control bytes and all, as the screens do.
+    const std::string journal = dir.read("journal.txt");
+    EXPECT_NE(journal.find(account), std::string::npos);
+    dir.write("journal.txt", journal +
+                                 "2026-01-02 03:04:05\top\t修改船员\tC002\tC002\t李四\t男\t"
+                                 "1990-01-01\t大\x1b[H副\t139\tC002\t李四\t男\t1990-01-01\t"
+                                 "大副\t13\x07" +
+                                 dataLineEnd());
+    RunOptions history;
+    history.args = {"history"};
+    const RunResult h = dir.run("", history);
+    EXPECT_FALSE(hasControlByteButLF(h.out));
+    for (const char* shown : {"ad?]0;pwn?min", "职务：大?[H副 → 大副", "电话：139 → 13?"}) {
+        EXPECT_NE(h.out.find(shown), std::string::npos) << shown;
+    }
 }

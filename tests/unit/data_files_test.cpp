@@ -246,25 +246,26 @@ TEST(DataFiles, AccountFileIsPrivateFromItsFirstByte) {
     ASSERT_EQ(stat(dir.file("user.txt").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     umask(oldMask);
+}
 
-    TEST(DataFiles, ContentsInMemoryLoadAsTheFilesDo) {
-        TempDir dir;
-        const std::string crew =
-            "C1\t张伟\t男\t1985-04-12\t船长\t138\nbad line\n\nC2\t李四\t女\t1990-01-01\t\t\r\n";
-        const std::string cert =
-            "K1\tC1\t3\t培训\t2020-01-01\t2030-01-01\t局\t消防\t\nK2\tNOBODY\t1\tx\n";
-        dir.write("crew.txt", crew);
-        dir.write("cert.txt", cert);
-        CrewManager fromFiles(dir.file("crew.txt"), dir.file("cert.txt"));
-        ASSERT_TRUE(fromFiles.load());
-        CrewManager fromText("crew.txt", "cert.txt");
-        fromText.loadText(crew, cert);
-        ASSERT_EQ(fromText.crews.size(), 2u);
-        EXPECT_EQ(fromText.crewText(), fromFiles.crewText());
-        EXPECT_EQ(fromText.certText(), fromFiles.certText());
-        EXPECT_EQ(fromText.crewRejected, fromFiles.crewRejected);
-        EXPECT_EQ(fromText.certRejected, fromFiles.certRejected);
-        ASSERT_TRUE(fromFiles.save());
-        EXPECT_EQ(dir.read("crew.txt"), fromText.crewText());  // what a save writes
-        EXPECT_EQ(dir.read("cert.txt"), fromText.certText());
-    }
+TEST(DataFiles, ContentsInMemoryLoadAsTheFilesDo) {
+    TempDir dir;
+    const std::string crew =
+        "C1\t张伟\t男\t1985-04-12\t船长\t138\nbad line\n\nC2\t李四\t女\t1990-01-01\t\t\r\n";
+    const std::string cert =
+        "K1\tC1\t3\t培训\t2020-01-01\t2030-01-01\t局\t消防\t\nK2\tNOBODY\t1\tx\n";
+    dir.write("crew.txt", crew);
+    dir.write("cert.txt", cert);
+    CrewManager fromFiles(dir.file("crew.txt"), dir.file("cert.txt"));
+    ASSERT_TRUE(fromFiles.load());
+    CrewManager fromText("crew.txt", "cert.txt");
+    fromText.loadText(crew, cert);
+    ASSERT_EQ(fromText.crews.size(), 2u);
+    EXPECT_EQ(fromText.crewText(), fromFiles.crewText());
+    EXPECT_EQ(fromText.certText(), fromFiles.certText());
+    EXPECT_EQ(fromText.crewRejected, fromFiles.crewRejected);
+    EXPECT_EQ(fromText.certRejected, fromFiles.certRejected);
+    ASSERT_TRUE(fromFiles.save());
+    EXPECT_EQ(dir.read("crew.txt"), fromText.crewText());  // what a save writes
+    EXPECT_EQ(dir.read("cert.txt"), fromText.certText());
+}
