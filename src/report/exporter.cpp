@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "platform/file_names.h"
 #include "platform/files.h"
 
 std::string timeStampOf(const LocalTime& t) {
@@ -36,10 +37,12 @@ bool Exporter::saveLines(const std::vector<std::string>& lines, const std::strin
         content += line;
         content += "\r\n";
     }
-    return writeNewFile(name, content);
+    // The name stays GBK on the screen; the file gets it in the file system's own encoding.
+    return writeNewFile(fileNameFromGbk(name), content);
 }
 
-ReportFile::ReportFile(const std::string& name) : writer_(file_), opened_(file_.open(name)) {}
+ReportFile::ReportFile(const std::string& name)
+    : writer_(file_), opened_(file_.open(fileNameFromGbk(name))) {}
 
 void ReportFile::line(std::initializer_list<std::string_view> fields) {
     bool first = true;

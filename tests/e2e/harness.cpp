@@ -152,6 +152,7 @@ RunningProgram Workdir::start(const std::string& input, const RunOptions& option
         close(in);
         close(out);
         if (err != out) close(err);
+        setenv("LC_ALL", options.locale.c_str(), 1);
         if (options.inChild) options.inChild();
         std::vector<const char*> args;
         if (wrapper && *wrapper) args.push_back(wrapper);

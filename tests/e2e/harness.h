@@ -23,6 +23,8 @@ struct RunOptions {
     // Command-line arguments after the program's name.
     std::vector<std::string> args;
     bool separateErr = false;
+    // LC_ALL of the program, which decides the encoding of report file names on POSIX systems.
+    std::string locale = "C";
 };
 
 // A program started by Workdir::start, still running until wait() hands back its result.

@@ -7,6 +7,7 @@
 #include <cctype>
 
 #include "platform/clock.h"
+#include "platform/file_names.h"
 #include "temp_dir.h"
 
 namespace {
@@ -91,9 +92,11 @@ TEST(Exporter, SaveLinesNeverReplacesAFileOfTheSameName) {
     TempDir dir;
     const std::string name = "统计汇总_20240305_070809.txt";
     const std::string older = "an older and much longer report\r\nsecond line\r\n";
-    dir.write(name, older);
+    // The report's file has the name the system gives it (UTF-8 where file names are UTF-8).
+    const std::string onDisk = fileNameFromGbk(name);
+    dir.write(onDisk, older);
     EXPECT_FALSE(Exporter::saveLines({"new"}, dir.file(name)));
-    EXPECT_EQ(dir.read(name), older);
+    EXPECT_EQ(dir.read(onDisk), older);
 }
 
 TEST(Exporter, SaveLinesFailsWhereNoFileCanBeMade) {
