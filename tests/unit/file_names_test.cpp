@@ -8,9 +8,6 @@
 
 namespace {
 
-// UTF-8 bytes whatever the execution character set (GBK here).
-std::string utf8(const char8_t* text) { return reinterpret_cast<const char*>(text); }
-
 const std::string kGbkName = "证书清单_20240305_070809.txt";
 
 }  // namespace
@@ -22,6 +19,9 @@ TEST(FileNames, WindowsKeepsTheGbkBytes) { EXPECT_EQ(fileNameFromGbk(kGbkName), 
 #else
 
 namespace {
+
+// UTF-8 bytes whatever the execution character set (GBK here).
+std::string utf8(const char8_t* text) { return reinterpret_cast<const char*>(text); }
 
 // Sets or (for nullptr) unsets an environment variable for the life of the object.
 class EnvValue {

@@ -68,7 +68,10 @@ TEST(Text, AppendedCellsFillLikePad) {
     for (const auto& c : cases) {
         std::string row = "x";
         appendCell(row, c.text, c.width);
-        EXPECT_EQ(row, "x" + pad(c.text, c.width)) << c.text << c.width;
+        // Appended, not "x" + pad(...): GCC 12 warns falsely (-Wrestrict) on that form.
+        std::string expected = "x";
+        expected += pad(c.text, c.width);
+        EXPECT_EQ(row, expected) << c.text << c.width;
     }
     std::string numbers;
     appendNumberCell(numbers, -15, 6);
