@@ -7,6 +7,14 @@ logged() {
     "$@" >>"$log" 2>&1
 }
 
+# The tests write GBK; a UTF-8 terminal gets it converted.
+to_terminal() {
+    case "$(locale charmap 2>/dev/null)" in
+        UTF-8 | utf8) iconv -c -f GBK -t UTF-8 ;;
+        *) cat ;;
+    esac
+}
+
 # The part of a failed step's log a reader needs: the output of each failed test, else the
 # compiler's or CMake's message, else the last lines.
 failure_excerpt() {
@@ -17,7 +25,7 @@ failure_excerpt() {
         running { buf = buf $0 "\n" }
         /^\[       OK \] / { running = 0 }
         /^\[  FAILED  \] .*\([0-9]+ ms\)$/ && running { printf "%s", buf; running = 0 }
-        / \*\*\*(Timeout|Exception)/ { print }' | head -n 200)
+        / \*\*\*(Timeout|Exception)/ { print }' | head -n 200 | to_terminal)
     if [ -z "$shown" ]; then
         shown=$(grep -n -m1 -E '^FAILED: |CMake Error|^E: |Sanitizer reports:|failed; the input' "$log" |
                 cut -d: -f1)
@@ -28,4 +36,36 @@ failure_excerpt() {
         fi
     fi
     printf '%s\n' "$shown"
+}
+
+# "PASSED FAILED SKIPPED" of a ctest run's log; nothing when it has no summary.
+ctest_counts() {
+    local log="$1" line failed total skipped
+    line=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -n 1)
+    [ -n "$line" ] || return 0
+    failed=$(sed -E 's/.* ([0-9]+) tests? failed out of.*/\1/' <<<"$line")
+    total=$(sed -E 's/.* out of ([0-9]+).*/\1/' <<<"$line")
+    skipped=$(grep -cE '^[[:space:]]+[0-9]+ - .* \((Skipped|Disabled)\)$' "$log")
+    echo "$((total - failed - skipped)) $failed $skipped"
+}
+
+# "PASSED FAILED" of one GoogleTest run's log; a run that ended without its summary (a crash)
+# counts as one failure besides what passed.
+gtest_counts() {
+    local log="$1" passed failed
+    passed=$(tr -d '\r' <"$log" | sed -nE 's/^\[  PASSED  \] ([0-9]+) tests?\.$/\1/p' | tail -n 1)
+    failed=$(tr -d '\r' <"$log" | sed -nE 's/^\[  FAILED  \] ([0-9]+) tests?, listed below:$/\1/p' |
+             tail -n 1)
+    if [ -z "$passed" ] && [ -z "$failed" ]; then
+        echo "$(tr -d '\r' <"$log" | grep -c '^\[       OK \] ') 1"
+        return 0
+    fi
+    echo "${passed:-0} ${failed:-0}"
+}
+
+# The closing line of a run: "N passed, M failed", and ", K skipped" when any were.
+summary_line() {
+    local line="$1 passed, $2 failed"
+    [ "${3:-0}" -gt 0 ] && line+=", $3 skipped"
+    echo "$line"
 }

@@ -8,6 +8,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
+. scripts/quiet.sh
 need_packages g++ clang libclang-rt-14-dev cmake ninja-build libssl-dev libgtest-dev
 
 seconds=""
@@ -31,6 +32,8 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 findings="$(pwd)/build-fuzz/findings"
 mkdir -p "$findings"
 
+passed=0
+failed=0
 for target in date_parse str_to_int crew_loader account_loader session; do
     # A session starts the program; the other targets work in memory.
     case "$target" in
@@ -53,7 +56,11 @@ for target in date_parse str_to_int crew_loader account_loader session; do
     if [ "$status" -ne 0 ]; then
         tail -n 60 "$log"
         echo "fuzz_$target failed; the input is in $findings"
-        exit 1
+        failed=$((failed + 1))
+    else
+        passed=$((passed + 1))
     fi
 done
-echo "Fuzzing found nothing."
+# Each target counts as one test.
+summary_line "$passed" "$failed"
+[ "$failed" -eq 0 ]

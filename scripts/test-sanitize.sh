@@ -4,6 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
+. scripts/quiet.sh
 need_packages g++ cmake ninja-build libssl-dev libgtest-dev
 
 flags="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
@@ -20,10 +21,15 @@ mkdir -p "$reports"
 export ASAN_OPTIONS="log_path=$reports/asan:abort_on_error=0:detect_leaks=1"
 export UBSAN_OPTIONS="log_path=$reports/ubsan:print_stacktrace=1:halt_on_error=1"
 status=0
-ctest --test-dir build-asan --output-on-failure -j2 || status=$?
+ctest_log="build-asan/ctest.log"
+ctest --test-dir build-asan --output-on-failure -j2 2>&1 | tee "$ctest_log" || status=1
+read -r passed failed skipped < <(ctest_counts "$ctest_log") || true
 if [ -n "$(ls -A "$reports")" ]; then
     echo "Sanitizer reports:"
     for f in "$reports"/*; do echo "== $f"; head -c 20000 "$f"; done
-    exit 1
+    # A report from a program whose test passed still fails the run.
+    failed=$((${failed:-0} + 1))
 fi
-exit "$status"
+[ "$status" -eq 0 ] || [ "${failed:-0}" -gt 0 ] || failed=1
+summary_line "${passed:-0}" "${failed:-0}" "${skipped:-0}"
+[ "${failed:-0}" -eq 0 ]

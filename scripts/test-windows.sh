@@ -7,6 +7,7 @@ cd "$(dirname "$0")/.."
 project="$PWD"
 linux_build="${1:-build}"
 . scripts/deps.sh
+. scripts/quiet.sh
 need_packages g++-mingw-w64-x86-64 g++-mingw-w64-x86-64-posix wine wine64 locales googletest
 
 out="$project/build-windows"
@@ -37,8 +38,20 @@ if ! wineboot -i >/dev/null 2>&1; then
     exit 1
 fi
 
-status=0
-"$out/wine-gbk" "$out/tests/unit_tests.exe" || status=1
+# Counts are summed over the unit tests and the end-to-end tests; the last line gives them.
+passed=0
+failed=0
+count() {
+    local p f
+    read -r p f < <(gtest_counts "$1")
+    passed=$((passed + p))
+    failed=$((failed + f))
+}
+
+unit_log="$out/unit.log"
+"$out/wine-gbk" "$out/tests/unit_tests.exe" 2>&1 | tee "$unit_log" || true
+count "$unit_log"
+
 # Left out: the terminal tests drive a POSIX pseudo-terminal, which Wine does not present as a
 # Windows console, and the crash test kills a Linux helper that saves, not the .exe.
 run_e2e() {
@@ -46,18 +59,26 @@ run_e2e() {
         "$project/$linux_build/tests/e2e_tests" --gtest_filter="$1"
 }
 e2e_log="$out/e2e.log"
-if ! run_e2e '-Terminal.*:CrashSafety.*' 2>&1 | tee "$e2e_log"; then
+if run_e2e '-Terminal.*:CrashSafety.*' 2>&1 | tee "$e2e_log"; then
+    count "$e2e_log"
+else
     # Now and then a start of the program under Wine fails by itself (seen once: exit status 1
     # with nothing shown, in a test that passes on every other run). A failed test is run once
     # more; one that fails again fails the whole run.
-    failed=$(sed -n 's/^\[  FAILED  \] \([A-Za-z0-9_]*\.[A-Za-z0-9_]*\)\( .*\)\{0,1\}$/\1/p' "$e2e_log" |
-             sort -u | paste -sd: -)
-    if [ -z "$failed" ]; then
-        status=1
+    failed_tests=$(sed -n 's/^\[  FAILED  \] \([A-Za-z0-9_]*\.[A-Za-z0-9_]*\)\( .*\)\{0,1\}$/\1/p' \
+                   "$e2e_log" | sort -u | paste -sd: -)
+    if [ -z "$failed_tests" ]; then
+        count "$e2e_log"
+        [ "$failed" -gt 0 ] || failed=1
     else
-        echo "Running once more under Wine: $failed"
-        run_e2e "$failed" || status=1
+        read -r first_passed _ < <(gtest_counts "$e2e_log")
+        passed=$((passed + first_passed))
+        echo "Running once more under Wine: $failed_tests"
+        rerun_log="$out/e2e-rerun.log"
+        run_e2e "$failed_tests" 2>&1 | tee "$rerun_log" || true
+        count "$rerun_log"
     fi
 fi
 wineserver -k || true
-exit $status
+summary_line "$passed" "$failed"
+[ "$failed" -eq 0 ]

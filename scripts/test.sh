@@ -1,13 +1,82 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test.
-set -euo pipefail
+# Builds everything and runs every test: Linux, Windows under Wine, sanitizers, fuzzing.
+# One line per stage; what the builds, the package manager and the tests print goes to
+# build-logs/. A failed stage shows the failing tests' output and names its log. The last line
+# sums up every stage: "N passed, M failed". Exits non-zero when anything failed.
+set -uo pipefail
 cd "$(dirname "$0")/.."
+project="$PWD"
 . scripts/deps.sh
-need_packages g++ cmake ninja-build libssl-dev libgtest-dev
+. scripts/quiet.sh
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build
-ctest --test-dir build --output-on-failure -j2
-scripts/test-windows.sh build
-scripts/test-sanitize.sh
-scripts/test-fuzz.sh
+logs="$project/build-logs"
+rm -rf "$logs"
+mkdir -p "$logs"
+echo "Building and testing; the output of every stage is in build-logs/."
+
+passed=0
+failed=0
+skipped=0
+
+elapsed() {
+    local s=$1
+    if [ "$s" -ge 60 ]; then printf '%dm%02ds' $((s / 60)) $((s % 60)); else printf '%ds' "$s"; fi
+}
+
+# stage NAME LOG-NAME COUNTING COMMAND...: runs the command with its output in the stage's log
+# and prints the stage's line. COUNTING tells where its test counts come from: "ctest", "own"
+# (the command's own closing "N passed, M failed" line) or "none" (a build).
+stage() {
+    local name="$1" log="$logs/$2.log" counting="$3"
+    shift 3
+    local start=$SECONDS status=0
+    DEPS_LOG="$log" "$@" >"$log" 2>&1 || status=$?
+    local p=0 f=0 s=0 line
+    case "$counting" in
+        ctest) read -r p f s < <(ctest_counts "$log") || true ;;
+        own)
+            line=$(grep -E '^[0-9]+ passed, [0-9]+ failed(, [0-9]+ skipped)?$' "$log" | tail -n 1)
+            if [ -n "$line" ]; then
+                p=$(sed -E 's/^([0-9]+) passed.*/\1/' <<<"$line")
+                f=$(sed -E 's/.* ([0-9]+) failed.*/\1/' <<<"$line")
+                s=$(sed -nE 's/.* ([0-9]+) skipped$/\1/p' <<<"$line")
+            fi
+            ;;
+    esac
+    p=${p:-0} f=${f:-0} s=${s:-0}
+    # A stage that failed without a failed test (a build, a crash, a sanitizer report) counts
+    # as one failure itself.
+    [ "$status" -ne 0 ] && [ "$f" -eq 0 ] && f=1
+    passed=$((passed + p))
+    failed=$((failed + f))
+    skipped=$((skipped + s))
+
+    local what=""
+    if [ "$counting" != none ]; then
+        if [ "$status" -eq 0 ] && [ "$f" -eq 0 ]; then what="$p tests"; else what="$f of $((p + f)) failed"; fi
+        [ "$s" -gt 0 ] && what+=", $s skipped"
+    fi
+    local word=ok
+    [ "$status" -ne 0 ] || [ "$f" -gt 0 ] && word=FAILED
+    printf '%-7s %-26s %-22s %s\n' "$word" "$name" "$what" "$(elapsed $((SECONDS - start)))"
+    if [ "$word" = FAILED ]; then
+        failure_excerpt "$log" | sed 's/^/    /'
+        echo "    Log: $log"
+    fi
+}
+
+linux_build() {
+    cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo && cmake --build build
+}
+
+stage "Packages" packages none need_packages g++ cmake ninja-build libssl-dev libgtest-dev \
+    googletest g++-mingw-w64-x86-64 g++-mingw-w64-x86-64-posix wine wine64 locales clang \
+    libclang-rt-14-dev
+stage "Linux build" linux-build none linux_build
+stage "Linux tests" linux-tests ctest ctest --test-dir build --output-on-failure -j2
+stage "Windows tests under Wine" windows own scripts/test-windows.sh build
+stage "Sanitizer tests" sanitizers own scripts/test-sanitize.sh
+stage "Fuzzing" fuzz own scripts/test-fuzz.sh
+
+summary_line "$passed" "$failed" "$skipped"
+[ "$failed" -eq 0 ]
