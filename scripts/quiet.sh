@@ -1,4 +1,5 @@
 # Long steps write to a log; a failure shows the part of it that matters and names the log.
+# Safe under set -e: no function here fails because a search found nothing.
 
 # Runs the command with all its output appended to the log.
 logged() {
@@ -10,7 +11,7 @@ logged() {
 # The tests write GBK; a UTF-8 terminal gets it converted.
 to_terminal() {
     case "$(locale charmap 2>/dev/null)" in
-        UTF-8 | utf8) iconv -c -f GBK -t UTF-8 ;;
+        UTF-8 | utf8) iconv -c -f GBK -t UTF-8 || true ;;
         *) cat ;;
     esac
 }
@@ -18,19 +19,23 @@ to_terminal() {
 # The part of a failed step's log a reader needs: the output of each failed test, else the
 # compiler's or CMake's message, else the last lines.
 failure_excerpt() {
-    local log="$1" shown
-    # A GoogleTest case from its start to its failure (ctest prints it with --output-on-failure).
+    local log="$1" shown at
+    # A GoogleTest case from its start to its failure, as ctest --output-on-failure prints it;
+    # a case cut short (a time-out, a crash) ends where ctest goes on or the log ends.
     shown=$(tr -d '\r' <"$log" | awk '
+        function flush() { if (running) printf "%s", buf; running = 0 }
+        /\*\*\*(Timeout|Exception)/ { print; next }
+        /^ +Start +[0-9]+: |^ *[0-9]+\/[0-9]+ Test +#|^[0-9]+% tests passed/ { flush(); next }
         /^\[ RUN      \] / { buf = ""; running = 1 }
         running { buf = buf $0 "\n" }
         /^\[       OK \] / { running = 0 }
-        /^\[  FAILED  \] .*\([0-9]+ ms\)$/ && running { printf "%s", buf; running = 0 }
-        / \*\*\*(Timeout|Exception)/ { print }' | head -n 200 | to_terminal)
+        /^\[  FAILED  \] .*\([0-9]+ ms\)$/ { flush() }
+        END { flush() }' | head -n 200 | to_terminal)
     if [ -z "$shown" ]; then
-        shown=$(grep -n -m1 -E '^FAILED: |CMake Error|^E: |Sanitizer reports:|failed; the input' "$log" |
-                cut -d: -f1)
-        if [ -n "$shown" ]; then
-            shown=$(tail -n "+$shown" "$log" | head -n 80)
+        at=$(grep -n -m1 -E '^FAILED: |CMake Error|^E: |Sanitizer reports:|failed; the input' \
+             "$log" | cut -d: -f1 || true)
+        if [ -n "$at" ]; then
+            shown=$(tail -n "+$at" "$log" | head -n 80)
         else
             shown=$(tail -n 30 "$log")
         fi
@@ -41,11 +46,12 @@ failure_excerpt() {
 # "PASSED FAILED SKIPPED" of a ctest run's log; nothing when it has no summary.
 ctest_counts() {
     local log="$1" line failed total skipped
-    line=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -n 1)
+    line=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" |
+           tail -n 1 || true)
     [ -n "$line" ] || return 0
     failed=$(sed -E 's/.* ([0-9]+) tests? failed out of.*/\1/' <<<"$line")
     total=$(sed -E 's/.* out of ([0-9]+).*/\1/' <<<"$line")
-    skipped=$(grep -cE '^[[:space:]]+[0-9]+ - .* \((Skipped|Disabled)\)$' "$log")
+    skipped=$(grep -cE '^[[:space:]]+[0-9]+ - .* \((Skipped|Disabled)\)$' "$log" || true)
     echo "$((total - failed - skipped)) $failed $skipped"
 }
 
@@ -57,7 +63,7 @@ gtest_counts() {
     failed=$(tr -d '\r' <"$log" | sed -nE 's/^\[  FAILED  \] ([0-9]+) tests?, listed below:$/\1/p' |
              tail -n 1)
     if [ -z "$passed" ] && [ -z "$failed" ]; then
-        echo "$(tr -d '\r' <"$log" | grep -c '^\[       OK \] ') 1"
+        echo "$(tr -d '\r' <"$log" | grep -c '^\[       OK \] ' || true) 1"
         return 0
     fi
     echo "${passed:-0} ${failed:-0}"
@@ -66,6 +72,6 @@ gtest_counts() {
 # The closing line of a run: "N passed, M failed", and ", K skipped" when any were.
 summary_line() {
     local line="$1 passed, $2 failed"
-    [ "${3:-0}" -gt 0 ] && line+=", $3 skipped"
+    if [ "${3:-0}" -gt 0 ]; then line+=", $3 skipped"; fi
     echo "$line"
 }
