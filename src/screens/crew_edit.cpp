@@ -17,6 +17,29 @@ bool refuseTabs(std::initializer_list<std::string_view> values) {
     return false;
 }
 
+namespace {
+
+// What a save's outcome means to the crew dialogues.
+void printCrewOutcome(const ChangeResult& result, const char* done, const char* failed) {
+    switch (result.outcome) {
+        case Outcome::saved:
+            std::cout << done;
+            if (result.journalFailed) std::cout << kJournalNotice;
+            break;
+        case Outcome::keyTaken:
+            std::cout << "  该工号已存在！\n";
+            break;
+        case Outcome::notFound:
+            std::cout << "  未找到该船员。\n";
+            break;
+        default:
+            std::cout << failed;
+            break;
+    }
+}
+
+}  // namespace
+
 void addCrewUI(CrewManager& manager) {
     printTitle("新增船员");
     const std::string id = readLine("工号：");
@@ -44,19 +67,8 @@ void addCrewUI(CrewManager& manager) {
     }
 
     const Change change{Change::addCrew, id, {id, name, gender, birthDate.toString(), rank, phone}};
-    const ChangeResult result = manager.apply(change);
-    switch (result.outcome) {
-        case Outcome::saved:
-            std::cout << "  新增成功，已保存到 " << manager.crewFile << "。\n";
-            if (result.journalFailed) std::cout << kJournalNotice;
-            break;
-        case Outcome::keyTaken:
-            std::cout << "  该工号已存在！\n";
-            break;
-        default:
-            std::cout << "  保存失败，请检查文件是否被占用。\n";
-            break;
-    }
+    const std::string done = "  新增成功，已保存到 " + manager.crewFile + "。\n";
+    printCrewOutcome(manager.apply(change), done.c_str(), "  保存失败，请检查文件是否被占用。\n");
 }
 
 void editCrewUI(CrewManager& manager) {
@@ -92,19 +104,7 @@ void editCrewUI(CrewManager& manager) {
 
     // Only what was typed changes: Enter keeps whatever the register holds when it is saved.
     const Change change{Change::editCrew, id, {std::nullopt, name, gender, birth, rank, phone}};
-    const ChangeResult result = manager.apply(change);
-    switch (result.outcome) {
-        case Outcome::saved:
-            std::cout << "  修改已保存。\n";
-            if (result.journalFailed) std::cout << kJournalNotice;
-            break;
-        case Outcome::notFound:
-            std::cout << "  未找到该船员。\n";
-            break;
-        default:
-            std::cout << "  保存失败。\n";
-            break;
-    }
+    printCrewOutcome(manager.apply(change), "  修改已保存。\n", "  保存失败。\n");
 }
 
 void deleteCrewUI(CrewManager& manager) {
@@ -123,17 +123,6 @@ void deleteCrewUI(CrewManager& manager) {
         return;
     }
 
-    const ChangeResult result = manager.apply(Change{Change::deleteCrew, id, {}});
-    switch (result.outcome) {
-        case Outcome::saved:
-            std::cout << "  删除成功。\n";
-            if (result.journalFailed) std::cout << kJournalNotice;
-            break;
-        case Outcome::notFound:
-            std::cout << "  未找到该船员。\n";
-            break;
-        default:
-            std::cout << "  删除失败。\n";
-            break;
-    }
+    printCrewOutcome(manager.apply(Change{Change::deleteCrew, id, {}}), "  删除成功。\n",
+                     "  删除失败。\n");
 }
