@@ -7,10 +7,9 @@
 #include "model/fields.h"
 #include "model/journal.h"
 #include "model/line_reader.h"
+#include "model/shared_folder.h"
 
 namespace {
-
-constexpr int kLockWaitMilliseconds = 5000;
 
 // The first account of that name, byte for byte.
 User* findUser(std::vector<User>& users, const std::string& account) {
@@ -26,22 +25,17 @@ const char* roleWord(int role) { return role == 1 ? "管理员" : "操作员"; }
 
 AuthManager::AuthManager(const std::string& userFile) : userFile(userFile) {}
 
-std::string AuthManager::lockPath() const {
-    const std::string folder = directoryOf(userFile);
-    return folder == "." ? "brevinor.lock" : folder + "/brevinor.lock";
-}
-
 bool AuthManager::load() {
     bool upgraded = false;
     {
         FileLock shared;
-        shared.lock(lockPath(), false, kLockWaitMilliseconds);
+        lockFolder(shared, userFile, false);
         if (!loadLocked(upgraded)) return false;
     }
     if (!upgraded) return true;
     // A clear password must not stay on disk; when it has to, the login screen says so.
     FileLock exclusive;
-    clearPasswordsKept = !exclusive.lock(lockPath(), true, kLockWaitMilliseconds) ||
+    clearPasswordsKept = !lockFolder(exclusive, userFile, true) ||
                          (stampOf(userFile) != seen_ && !loadLocked(upgraded)) || !saveLocked();
     return true;
 }
@@ -90,7 +84,7 @@ void AuthManager::refresh() {
     if (stampOf(userFile) == seen_) return;
     bool upgraded = false;
     FileLock shared;
-    shared.lock(lockPath(), false, kLockWaitMilliseconds);
+    lockFolder(shared, userFile, false);
     loadLocked(upgraded);
 }
 
@@ -119,7 +113,7 @@ User* AuthManager::login() {
 
 bool AuthManager::save() {
     FileLock lock;
-    return lock.lock(lockPath(), true, kLockWaitMilliseconds) && saveLocked();
+    return lockFolder(lock, userFile, true) && saveLocked();
 }
 
 std::string AuthManager::text() const {
@@ -140,7 +134,7 @@ bool AuthManager::saveLocked() {
 ChangeResult AuthManager::apply(const AccountChange& change) {
     ChangeResult result;
     FileLock lock;
-    const bool locked = lock.lock(lockPath(), true, kLockWaitMilliseconds);
+    const bool locked = lockFolder(lock, userFile, true);
     bool upgraded = false;
     // Another run's save comes first: the change is checked against the file it made.
     if (locked && stampOf(userFile) != seen_ && !loadLocked(upgraded)) {

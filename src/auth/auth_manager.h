@@ -60,7 +60,6 @@ class AuthManager {
     ChangeResult apply(const AccountChange& change);
 
   private:
-    std::string lockPath() const;
     bool loadLocked(bool& upgraded);
     bool readAccounts(const LineSource& lines, bool& upgraded);
     bool saveLocked();

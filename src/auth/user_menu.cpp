@@ -28,6 +28,32 @@ bool refuseEmptyPassword(const std::string& password) {
 
 void printSaveFailed() { std::cout << "  保存失败，请检查文件是否被占用。\n"; }
 
+bool hasAccount(const AuthManager& auth, const std::string& account) {
+    for (const User& user : auth.users) {
+        if (user.account == account) return true;
+    }
+    return false;
+}
+
+// What a saved, refused or failed change of the account file means to the account screen.
+void printOutcome(const AuthManager& auth, const ChangeResult& result, const char* done) {
+    switch (result.outcome) {
+        case Outcome::saved:
+            std::cout << done << auth.userFile << "。\n";
+            if (result.journalFailed) std::cout << kJournalNotice;
+            break;
+        case Outcome::keyTaken:
+            std::cout << "  账号已存在。\n";
+            break;
+        case Outcome::notFound:
+            std::cout << "  账号不存在。\n";
+            break;
+        default:
+            printSaveFailed();
+            break;
+    }
+}
+
 void addUserUI(AuthManager& auth) {
     const std::string account = readLine("新账号：");
     const std::string password = readPassword("密码：");
@@ -38,11 +64,9 @@ void addUserUI(AuthManager& auth) {
         std::cout << "  账号不能为空，也不能包含空白字符。\n";
         return;
     }
-    for (const User& user : auth.users) {
-        if (user.account == account) {
-            std::cout << "  账号已存在。\n";
-            return;
-        }
+    if (hasAccount(auth, account)) {
+        std::cout << "  账号已存在。\n";
+        return;
     }
     if (refuseEmptyPassword(password)) return;
     const std::string token = hashPassword(password);
@@ -51,26 +75,13 @@ void addUserUI(AuthManager& auth) {
         printSaveFailed();
         return;
     }
-    const ChangeResult result = auth.apply({AccountChange::addAccount, account, token, role});
-    switch (result.outcome) {
-        case Outcome::saved:
-            std::cout << "  账号创建成功，已写入 " << auth.userFile << "。\n";
-            if (result.journalFailed) std::cout << kJournalNotice;
-            break;
-        case Outcome::keyTaken:
-            std::cout << "  账号已存在。\n";
-            break;
-        default:
-            printSaveFailed();
-            break;
-    }
+    printOutcome(auth, auth.apply({AccountChange::addAccount, account, token, role}),
+                 "  账号创建成功，已写入 ");
 }
 
 void changePasswordUI(AuthManager& auth) {
     const std::string account = readLine("账号：");
-    bool known = false;
-    for (const User& user : auth.users) known = known || user.account == account;
-    if (!known) {
+    if (!hasAccount(auth, account)) {
         std::cout << "  账号不存在。\n";
         return;
     }
@@ -83,19 +94,8 @@ void changePasswordUI(AuthManager& auth) {
         printSaveFailed();
         return;
     }
-    const ChangeResult result = auth.apply({AccountChange::setPassword, account, token, 2});
-    switch (result.outcome) {
-        case Outcome::saved:
-            std::cout << "  密码已修改，已写入 " << auth.userFile << "。\n";
-            if (result.journalFailed) std::cout << kJournalNotice;
-            break;
-        case Outcome::notFound:
-            std::cout << "  账号不存在。\n";
-            break;
-        default:
-            printSaveFailed();
-            break;
-    }
+    printOutcome(auth, auth.apply({AccountChange::setPassword, account, token, 2}),
+                 "  密码已修改，已写入 ");
 }
 
 }  // namespace

@@ -11,16 +11,9 @@
 #include "model/journal.h"
 #include "model/line_reader.h"
 #include "model/records.h"
+#include "model/shared_folder.h"
 
 namespace {
-
-// Long enough for another run's save of a million certificates.
-constexpr int kLockWaitMilliseconds = 5000;
-
-std::string besideFile(const std::string& file, const char* name) {
-    const std::string folder = directoryOf(file);
-    return folder == "." ? name : folder + "/" + name;
-}
 
 bool isBlankLine(std::string_view line) {
     return line.find_first_not_of(" \t\r") == std::string_view::npos;
@@ -93,19 +86,17 @@ CrewManager::~CrewManager() {
     crews.clear();
 }
 
-std::string CrewManager::lockPath() const { return besideFile(crewFile, "brevinor.lock"); }
-
-std::string CrewManager::commitPath() const { return besideFile(crewFile, "brevinor.commit"); }
+std::string CrewManager::commitPath() const { return fileBeside(crewFile, "brevinor.commit"); }
 
 bool CrewManager::load() {
     if (stampOf(commitPath()).exists) {
         FileLock exclusive;
-        if (exclusive.lock(lockPath(), true, kLockWaitMilliseconds)) finishInterruptedSave();
+        if (lockFolder(exclusive, crewFile, true)) finishInterruptedSave();
     }
     // Readers share the lock, so no save replaces one file while the other is read. Where no
     // lock can be had (a folder no one may write), no one can save either.
     FileLock shared;
-    shared.lock(lockPath(), false, kLockWaitMilliseconds);
+    lockFolder(shared, crewFile, false);
     return loadLocked();
 }
 
@@ -236,7 +227,7 @@ void CrewManager::finishInterruptedSave() const {
 
 bool CrewManager::save() {
     FileLock lock;
-    if (!lock.lock(lockPath(), true, kLockWaitMilliseconds)) return false;
+    if (!lockFolder(lock, crewFile, true)) return false;
     finishInterruptedSave();
     return saveLocked();
 }
@@ -281,7 +272,7 @@ bool CrewManager::saveLocked() {
 
 ChangeResult CrewManager::apply(const Change& change) {
     FileLock lock;
-    const bool locked = lock.lock(lockPath(), true, kLockWaitMilliseconds);
+    const bool locked = lockFolder(lock, crewFile, true);
     if (locked) {
         finishInterruptedSave();
         // Another run's save comes first: the change is checked against the register it made.

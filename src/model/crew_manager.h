@@ -47,7 +47,6 @@ class CrewManager {
     std::vector<AlertItem> collectAlerts(int maxDays, int minDays) const;
 
   private:
-    std::string lockPath() const;
     std::string commitPath() const;
     bool loadLocked();
     bool readRegister(const LineSource& crewLines, const LineSource& certLines);

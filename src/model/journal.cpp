@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "model/shared_folder.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 
@@ -32,8 +33,7 @@ std::string journalTime() {
 }
 
 std::string journalFileBeside(const std::string& dataFile) {
-    const std::string folder = directoryOf(dataFile);
-    return folder == "." ? "journal.txt" : folder + "/journal.txt";
+    return fileBeside(dataFile, "journal.txt");
 }
 
 std::string journalLine(const std::string& time, const std::string& account, const char* action,

@@ -304,11 +304,11 @@ void removeLeftoverTemps(const std::string& target) {
     std::string real;
     if (!resolveTarget(target, real)) return;
     const std::string folder = directoryOf(real);
+    const std::string base = real.substr(real.find_last_of('/') + 1);
     DIR* dir = opendir(folder.c_str());
     if (dir == nullptr) return;
     while (const dirent* entry = readdir(dir)) {
-        const std::string path = folder + "/" + entry->d_name;
-        if (isTempOf(path, real) || isTempOf(entry->d_name, real)) unlink(path.c_str());
+        if (isTempOf(entry->d_name, base)) unlink((folder + "/" + entry->d_name).c_str());
     }
     closedir(dir);
 }

@@ -8,35 +8,12 @@
 #include "console/console.h"
 #include "model/certificate.h"
 #include "model/crew_manager.h"
-#include "model/journal.h"
 #include "screens/crew_edit.h"
 
 namespace {
 
-// What a save's outcome means to the certificate dialogues.
-void printOutcome(const ChangeResult& result, const char* done, const char* failed) {
-    switch (result.outcome) {
-        case Outcome::saved:
-            std::cout << done;
-            if (result.journalFailed) std::cout << kJournalNotice;
-            break;
-        case Outcome::keyTaken:
-            std::cout << "  该证书编号已存在！\n";
-            break;
-        case Outcome::notFound:
-            std::cout << "  未找到该证书。\n";
-            break;
-        case Outcome::ownerNotFound:
-            std::cout << "  未找到该船员。\n";
-            break;
-        case Outcome::invalid:
-            std::cout << "  修改未生效：" << result.reason << '\n';
-            break;
-        case Outcome::saveFailed:
-            std::cout << failed;
-            break;
-    }
-}
+const char* const kNumberTaken = "  该证书编号已存在！\n";
+const char* const kNotFound = "  未找到该证书。\n";
 
 }  // namespace
 
@@ -56,7 +33,7 @@ void addCertUI(CrewManager& manager) {
     const std::string certNo = readLine("证书编号：");
     CertPlace taken;
     if (findCert(manager, certNo, taken)) {
-        std::cout << "  该证书编号已存在！\n";
+        std::cout << kNumberTaken;
         return;
     }
     const std::string name = readKeep("证书名称", kindName(type));
@@ -100,14 +77,15 @@ void addCertUI(CrewManager& manager) {
                         certNo,
                         {certNo, crewId, std::to_string(type), name, issueDate.toString(),
                          expiryDate.toString(), issuer, extra1, extra2}};
-    printOutcome(manager.apply(change), "  证书添加成功。\n", "  保存失败。\n");
+    printOutcome(manager.apply(change), "  证书添加成功。\n", "  保存失败。\n", kNumberTaken,
+                 kNotFound);
 }
 
 void editCertUI(CrewManager& manager) {
     printTitle("修改证书");
     CertPlace place;
     if (!findCert(manager, readLine("证书编号："), place)) {
-        std::cout << "  未找到该证书。\n";
+        std::cout << kNotFound;
         return;
     }
     const Certificate& old = *place.owner->certs[place.index];
@@ -157,14 +135,15 @@ void editCertUI(CrewManager& manager) {
         Change::editCert,
         certNo,
         {std::nullopt, std::nullopt, std::nullopt, name, issue, expiry, issuer, extra1, extra2}};
-    printOutcome(manager.apply(change), "  修改已保存。\n", "  保存失败。\n");
+    printOutcome(manager.apply(change), "  修改已保存。\n", "  保存失败。\n", kNumberTaken,
+                 kNotFound);
 }
 
 void deleteCertUI(CrewManager& manager) {
     printTitle("删除证书");
     CertPlace place;
     if (!findCert(manager, readLine("证书编号："), place)) {
-        std::cout << "  未找到该证书。\n";
+        std::cout << kNotFound;
         return;
     }
     const std::string certNo = place.owner->certs[place.index]->certNo;
@@ -174,5 +153,5 @@ void deleteCertUI(CrewManager& manager) {
     }
 
     printOutcome(manager.apply(Change{Change::deleteCert, certNo, {}}), "  删除成功。\n",
-                 "  保存失败。\n");
+                 "  保存失败。\n", kNumberTaken, kNotFound);
 }

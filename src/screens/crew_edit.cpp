@@ -19,26 +19,35 @@ bool refuseTabs(std::initializer_list<std::string_view> values) {
 
 namespace {
 
-// What a save's outcome means to the crew dialogues.
-void printCrewOutcome(const ChangeResult& result, const char* done, const char* failed) {
+const char* const kNumberTaken = "  该工号已存在！\n";
+const char* const kNotFound = "  未找到该船员。\n";
+
+}  // namespace
+
+void printOutcome(const ChangeResult& result, const char* done, const char* failed,
+                  const char* taken, const char* missing) {
     switch (result.outcome) {
         case Outcome::saved:
             std::cout << done;
             if (result.journalFailed) std::cout << kJournalNotice;
             break;
         case Outcome::keyTaken:
-            std::cout << "  该工号已存在！\n";
+            std::cout << taken;
             break;
         case Outcome::notFound:
-            std::cout << "  未找到该船员。\n";
+            std::cout << missing;
             break;
-        default:
+        case Outcome::ownerNotFound:
+            std::cout << kNotFound;
+            break;
+        case Outcome::invalid:
+            std::cout << "  修改未生效：" << result.reason << '\n';
+            break;
+        case Outcome::saveFailed:
             std::cout << failed;
             break;
     }
 }
-
-}  // namespace
 
 void addCrewUI(CrewManager& manager) {
     printTitle("新增船员");
@@ -48,7 +57,7 @@ void addCrewUI(CrewManager& manager) {
         return;
     }
     if (findCrew(manager, id) != nullptr) {
-        std::cout << "  该工号已存在！\n";
+        std::cout << kNumberTaken;
         return;
     }
     const std::string name = readLine("姓名：");
@@ -68,14 +77,15 @@ void addCrewUI(CrewManager& manager) {
 
     const Change change{Change::addCrew, id, {id, name, gender, birthDate.toString(), rank, phone}};
     const std::string done = "  新增成功，已保存到 " + manager.crewFile + "。\n";
-    printCrewOutcome(manager.apply(change), done.c_str(), "  保存失败，请检查文件是否被占用。\n");
+    printOutcome(manager.apply(change), done.c_str(), "  保存失败，请检查文件是否被占用。\n",
+                 kNumberTaken, kNotFound);
 }
 
 void editCrewUI(CrewManager& manager) {
     printTitle("修改船员信息");
     const Crew* crew = findCrew(manager, readLine("请输入要修改的工号："));
     if (crew == nullptr) {
-        std::cout << "  未找到该船员。\n";
+        std::cout << kNotFound;
         return;
     }
     const std::string id = crew->id;
@@ -104,14 +114,15 @@ void editCrewUI(CrewManager& manager) {
 
     // Only what was typed changes: Enter keeps whatever the register holds when it is saved.
     const Change change{Change::editCrew, id, {std::nullopt, name, gender, birth, rank, phone}};
-    printCrewOutcome(manager.apply(change), "  修改已保存。\n", "  保存失败。\n");
+    printOutcome(manager.apply(change), "  修改已保存。\n", "  保存失败。\n", kNumberTaken,
+                 kNotFound);
 }
 
 void deleteCrewUI(CrewManager& manager) {
     printTitle("删除船员");
     const Crew* crew = findCrew(manager, readLine("请输入要删除的工号："));
     if (crew == nullptr) {
-        std::cout << "  未找到该船员。\n";
+        std::cout << kNotFound;
         return;
     }
     const std::string id = crew->id;
@@ -123,6 +134,6 @@ void deleteCrewUI(CrewManager& manager) {
         return;
     }
 
-    printCrewOutcome(manager.apply(Change{Change::deleteCrew, id, {}}), "  删除成功。\n",
-                     "  删除失败。\n");
+    printOutcome(manager.apply(Change{Change::deleteCrew, id, {}}), "  删除成功。\n",
+                 "  删除失败。\n", kNumberTaken, kNotFound);
 }
