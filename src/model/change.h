@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -35,4 +36,6 @@ struct ChangeResult {
     std::vector<RecordChange> records;
     // Saved, but its lines are missing from the history.
     bool journalFailed = false;
+    // Of a list of changes, the one refused (its position in the list).
+    size_t refusedChange = 0;
 };

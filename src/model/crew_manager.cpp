@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "model/certificate.h"
@@ -270,7 +271,9 @@ bool CrewManager::saveLocked() {
     return true;
 }
 
-ChangeResult CrewManager::apply(const Change& change) {
+ChangeResult CrewManager::apply(const Change& change) { return apply(std::vector<Change>{change}); }
+
+ChangeResult CrewManager::apply(const std::vector<Change>& changes) {
     FileLock lock;
     const bool locked = lockFolder(lock, crewFile, true);
     if (locked) {
@@ -282,7 +285,7 @@ ChangeResult CrewManager::apply(const Change& change) {
             return failed;
         }
     }
-    ChangeResult result = applyInMemory(change);
+    ChangeResult result = applyInMemory(changes);
     if (result.outcome != Outcome::saved) return result;
     unsaved_.insert(unsaved_.end(), result.records.begin(), result.records.end());
     // A change that could not be saved stays in memory; the next save writes it.
@@ -302,7 +305,91 @@ ChangeResult CrewManager::apply(const Change& change) {
     return result;
 }
 
-ChangeResult CrewManager::applyInMemory(const Change& change) {
+// The staff and certificate numbers of the register, so that each addition of a long list is
+// checked without a walk over the whole register. The keys are views of the records' own
+// fields: an edit or a deletion may free them, so the index is then built again before use.
+struct KeyIndex {
+    std::unordered_map<std::string_view, Crew*> crews;  // the first crew member of each number
+    std::unordered_set<std::string_view> certs;
+    bool stale = true;
+
+    void build(const std::vector<Crew*>& all) {
+        crews.clear();
+        certs.clear();
+        crews.reserve(all.size());
+        for (Crew* crew : all) {
+            crews.emplace(crew->id, crew);
+            for (const Certificate* cert : crew->certs) certs.insert(cert->certNo);
+        }
+        stale = false;
+    }
+    Crew* crewOf(std::string_view id) const {
+        const auto found = crews.find(id);
+        return found == crews.end() ? nullptr : found->second;
+    }
+};
+
+ChangeResult CrewManager::applyInMemory(const std::vector<Change>& changes) {
+    // A single change that is refused has changed nothing: there is nothing to undo.
+    if (changes.size() == 1) return applyInMemory(changes.front());
+    const auto isAddition = [](const Change& change) {
+        return change.kind == Change::addCrew || change.kind == Change::addCert;
+    };
+    // Additions are undone by taking the records off the ends of their lists again; anything
+    // else by going back to the register as it was before the list.
+    const bool additionsOnly = std::all_of(changes.begin(), changes.end(), isAddition);
+    std::string crewBefore;
+    std::string certBefore;
+    if (!additionsOnly) {
+        crewBefore = crewText();
+        certBefore = certText();
+    }
+    KeyIndex index;
+    std::vector<Crew*> addedTo;  // per addition: the crew member added, or the certificate's owner
+    ChangeResult all;
+    for (size_t i = 0; i < changes.size(); ++i) {
+        const Change& change = changes[i];
+        const bool adding = isAddition(change);
+        if (adding && index.stale) index.build(crews);
+        ChangeResult one = applyInMemory(change, adding ? &index : nullptr);
+        if (one.outcome != Outcome::saved) {
+            if (additionsOnly) {
+                for (size_t k = addedTo.size(); k-- > 0;) {
+                    std::vector<Certificate*>& certs = addedTo[k]->certs;
+                    if (changes[k].kind == Change::addCrew) {
+                        delete crews.back();
+                        crews.pop_back();
+                    } else {
+                        delete certs.back();
+                        certs.pop_back();
+                    }
+                }
+            } else {
+                // The register is read back from its own lines; what is not in them is kept.
+                std::vector<std::string> crewSkipped = std::move(crewRejected);
+                std::vector<std::string> certSkipped = std::move(certRejected);
+                std::vector<RecordChange> unsaved = std::move(unsaved_);
+                loadText(crewBefore, certBefore);
+                crewRejected = std::move(crewSkipped);
+                certRejected = std::move(certSkipped);
+                unsaved_ = std::move(unsaved);
+            }
+            one.refusedChange = i;
+            return one;
+        }
+        if (adding) {
+            addedTo.push_back(change.kind == Change::addCrew
+                                  ? crews.back()
+                                  : index.crewOf(change.fields[1].value_or(std::string())));
+        } else {
+            index.stale = true;
+        }
+        for (RecordChange& record : one.records) all.records.push_back(std::move(record));
+    }
+    return all;
+}
+
+ChangeResult CrewManager::applyInMemory(const Change& change, KeyIndex* index) {
     ChangeResult result;
     const auto refuse = [&](Outcome outcome) {
         result.outcome = outcome;
@@ -313,12 +400,20 @@ ChangeResult CrewManager::applyInMemory(const Change& change) {
         result.records.push_back({kind, key, std::move(before), std::move(after)});
     };
     CertPlace place;
+    // A list of changes looks its keys up in its index; a single change walks the register.
+    const auto crewNamed = [&](const std::string& id) {
+        return index != nullptr ? index->crewOf(id) : findCrew(*this, id);
+    };
+    const auto certTaken = [&](const std::string& certNo) {
+        return index != nullptr ? index->certs.contains(certNo) : findCert(*this, certNo, place);
+    };
     switch (change.kind) {
         case Change::addCrew: {
-            if (findCrew(*this, change.key) != nullptr) return refuse(Outcome::keyTaken);
+            if (crewNamed(change.key) != nullptr) return refuse(Outcome::keyTaken);
             Crew* crew = crewFromFields(views(given(change.fields)));
             if (crew == nullptr) return refuse(Outcome::invalid);
             crews.push_back(crew);
+            if (index != nullptr) index->crews.emplace(crew->id, crew);
             note(change.kind, change.key, "", crewLineOf(*crew));
             break;
         }
@@ -350,9 +445,9 @@ ChangeResult CrewManager::applyInMemory(const Change& change) {
         }
         case Change::addCert: {
             const std::vector<std::string> fields = given(change.fields);
-            Crew* owner = fields.size() > 1 ? findCrew(*this, fields[1]) : nullptr;
+            Crew* owner = fields.size() > 1 ? crewNamed(fields[1]) : nullptr;
             if (owner == nullptr) return refuse(Outcome::ownerNotFound);
-            if (findCert(*this, change.key, place)) return refuse(Outcome::keyTaken);
+            if (certTaken(change.key)) return refuse(Outcome::keyTaken);
             Certificate* cert = certFromFields(views(fields));
             if (cert == nullptr) return refuse(Outcome::invalid);
             if (!cert->validate(result.reason)) {
@@ -360,6 +455,7 @@ ChangeResult CrewManager::applyInMemory(const Change& change) {
                 return refuse(Outcome::invalid);
             }
             owner->certs.push_back(cert);
+            if (index != nullptr) index->certs.insert(cert->certNo);
             note(change.kind, change.key, "", certLineOf(*cert));
             break;
         }

@@ -9,6 +9,8 @@
 #include "model/line_reader.h"
 #include "platform/files.h"
 
+struct KeyIndex;
+
 class CrewManager {
   public:
     std::vector<Crew*> crews;  // owned
@@ -42,6 +44,9 @@ class CrewManager {
     void refresh();
     // Applies a change to the current register and saves it, all while no other run can save.
     ChangeResult apply(const Change& change);
+    // Applies several changes in order as one: one save, one line in the history per record.
+    // When any of them is refused, none is applied (refusedChange says which one).
+    ChangeResult apply(const std::vector<Change>& changes);
 
     // The certificates with minDays <= remaining days <= maxDays, the most overdue first.
     std::vector<AlertItem> collectAlerts(int maxDays, int minDays) const;
@@ -53,7 +58,8 @@ class CrewManager {
     bool saveLocked();
     bool changedOnDisk() const;
     void finishInterruptedSave() const;
-    ChangeResult applyInMemory(const Change& change);
+    ChangeResult applyInMemory(const Change& change, KeyIndex* index = nullptr);
+    ChangeResult applyInMemory(const std::vector<Change>& changes);
 
     // Changes in memory whose save failed: the history gets them with the next save.
     std::vector<RecordChange> unsaved_;
