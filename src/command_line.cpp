@@ -4,8 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "auth/command_login.h"
+#include "console/system_text.h"
 #include "console/text.h"
 #include "model/crew_manager.h"
+#include "model/journal.h"
+#include "model/undo.h"
 #include "report/export_menu.h"
 #include "report/history.h"
 #include "screens/alert_screen.h"
@@ -14,32 +18,42 @@ namespace {
 
 // Exit statuses a scheduler acts on.
 constexpr int kDone = 0;
-constexpr int kUnreadable = 1;
+constexpr int kFailed = 1;  // unreadable data, a report not written, a restore not made
 constexpr int kUsage = 2;
 constexpr int kCertificatesDue = 3;
 
-int usageError() {
-    std::cerr << "用法：brevinor [due [天数] | report crew|certs|alerts|summary | history [编号] | "
-                 "--help | --version]\n";
+const char* const kUsageLine =
+    "用法：brevinor [due [天数] | report crew|certs|alerts|summary | history [编号] | "
+    "history --by 账号 | restore 编号 | --help | --version]\n";
+
+// What was wrong with the arguments, then the usage line.
+int refuse(const std::string& reason) {
+    std::cerr << reason << '\n' << kUsageLine;
     return kUsage;
 }
 
 void printHelp() {
-    std::cout << "用法：brevinor [due [天数] | report crew|certs|alerts|summary | history [编号] | "
-                 "--help | --version]\n"
-                 "\n"
-                 "不带参数时进入菜单（需登录）。以下命令不需登录，也不修改船员档案：\n"
+    std::cout << kUsageLine
+              << "\n"
+                 "不带参数时进入菜单（需登录）。以下命令中只有 restore 需要管理员登录：\n"
                  "  due [天数]         列出已过期及天数内到期的证书（天数 0-3650，默认 30）\n"
                  "  report crew        导出船员台账，输出文件名\n"
                  "  report certs       导出证书清单，输出文件名\n"
                  "  report alerts      导出到期预警名单，输出文件名\n"
                  "  report summary     导出统计汇总，输出文件名\n"
-                 "  history [编号]     显示变更记录；给出工号、证书编号或账号时只显示其变更\n"
+                 "  history [编号]     显示变更记录；编号为工号（含其证书）、证书编号或账号时，\n"
+                 "                     只显示该记录的变更\n"
+                 "  history --by 账号  只显示该账号所做的变更\n"
+                 "  restore 编号       恢复最近一次删除的船员（连同一并删除的证书）或证书，\n"
+                 "                     先要求管理员账号和密码\n"
                  "  --help             显示本说明\n"
                  "  --version          显示版本\n"
                  "\n"
-                 "退出状态：0 完成（due 没有列出证书），3 due 列出了证书，\n"
-                 "          1 无法读取船员档案、变更记录或无法写入报表，2 参数有误。\n";
+                 "区域设置的字符集为 UTF-8 时，命令的输出和参数均为 UTF-8，否则为 GBK。\n"
+                 "\n"
+                 "退出状态：0 完成（due 没有列出证书），3 due 列出了证书或有无法读取的行，\n"
+                 "          1 无法读取船员档案、变更记录，无法写入报表，或未能恢复，\n"
+                 "          2 参数有误。\n";
 }
 
 // A whole number of days from 0 to 3650.
@@ -48,6 +62,72 @@ bool parseDays(const std::string& text, int& days) {
     if (!strToInt(text, value) || value < 0 || value > 3650) return false;
     days = value;
     return true;
+}
+
+int dueCommand(int days) {
+    CrewManager manager("crew.txt", "cert.txt");
+    if (!loadRegister(manager)) return kFailed;
+    // A list with gaps is still sent: the lines that could not be read are named above it.
+    const bool gaps = noticeRejectedLines(manager);
+    const size_t listed = showDue(manager, days);
+    return listed > 0 || gaps ? kCertificatesDue : kDone;
+}
+
+// The one line that tells how a restore ended.
+void printRestored(const ChangeResult& result, const std::vector<Change>& changes) {
+    const std::string key = screenText(changes.front().key);
+    switch (result.outcome) {
+        case Outcome::saved:
+            if (changes.front().kind == Change::addCrew) {
+                std::cout << "  已恢复船员 " << key << " 及其 " << changes.size() - 1
+                          << " 本证书。\n";
+            } else {
+                std::cout << "  已恢复证书 " << key << "。\n";
+            }
+            if (result.journalFailed) std::cout << kJournalNotice;
+            break;
+        case Outcome::keyTaken:
+            std::cout << (changes[result.refusedChange].kind == Change::addCrew
+                              ? "  该工号已存在！\n"
+                              : "  该证书编号已存在！\n");
+            break;
+        case Outcome::notFound:
+        case Outcome::ownerNotFound:
+            std::cout << "  未找到该船员。\n";
+            break;
+        case Outcome::invalid:
+            std::cout << "  无法恢复：" << (result.reason.empty() ? "记录不完整" : result.reason)
+                      << "\n";
+            break;
+        case Outcome::saveFailed:
+            std::cout << "  保存失败，未作任何更改。\n";
+            break;
+    }
+}
+
+// Undoes the latest deletion of a key: an administrator's change like a dialogue's, applied
+// under the lock to the register as it is now.
+int restoreCommand(const std::string& key) {
+    std::string account;
+    if (!loginAdministrator("user.txt", account)) return kFailed;
+    std::vector<Change> changes;
+    switch (undoLatestDeletion("journal.txt", key, changes)) {
+        case UndoFound::unreadable:
+            std::cout << "无法读取变更记录 journal.txt。\n";
+            return kFailed;
+        case UndoFound::nothing:
+            std::cout << "  没有可恢复的删除记录。\n";
+            return kFailed;
+        case UndoFound::changes:
+            break;
+    }
+    CrewManager manager("crew.txt", "cert.txt");
+    if (!loadRegister(manager)) return kFailed;
+    noticeRejectedLines(manager);
+    manager.account = account;
+    const ChangeResult result = manager.apply(changes);
+    printRestored(result, changes);
+    return result.outcome == Outcome::saved ? kDone : kFailed;
 }
 
 }  // namespace
@@ -62,34 +142,72 @@ bool loadRegister(CrewManager& manager) {
     return false;
 }
 
+// Lines of the data files that make no record are named once at start-up: the next save moves
+// them out of the data file.
+bool noticeRejectedLines(const CrewManager& manager) {
+    bool any = false;
+    const auto notice = [&](const std::string& file, size_t lines) {
+        if (lines == 0) return;
+        std::cout << "  注意：" << file << " 中有 " << lines << " 行无法读取，保存时将移至 "
+                  << rejectedFileOf(file) << "。\n";
+        any = true;
+    };
+    notice(manager.crewFile, manager.crewRejected.size());
+    notice(manager.certFile, manager.certRejected.size());
+    return any;
+}
+
 int runCommand(int argc, char** argv) {
-    const std::vector<std::string> args(argv + 1, argv + argc);
+    const SystemText systemText;
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i) args.push_back(gbkFromSystem(argv[i]));
     const std::string& command = args.at(0);
-    if (command == "--help" && args.size() == 1) {
+    // How many arguments each command takes at most, after its name.
+    size_t most = 0;
+    if (command == "history") {
+        most = args.size() > 1 && args[1] == "--by" ? 2 : 1;
+    } else if (command == "due" || command == "report" || command == "restore") {
+        most = 1;
+    } else if (command != "--help" && command != "--version") {
+        return refuse("未知命令 " + screenText(command) + "。");
+    }
+    if (args.size() > most + 1) return refuse("参数过多。");
+
+    if (command == "--help") {
         printHelp();
         return kDone;
     }
-    if (command == "--version" && args.size() == 1) {
+    if (command == "--version") {
         std::cout << "brevinor 1.0\n";
         return kDone;
     }
-    if (command == "history" && args.size() <= 2) {
+    if (command == "history") {
         // The journal is read as it stands, while other runs append.
+        if (args.size() > 1 && args[1] == "--by") {
+            if (args.size() < 3) return refuse("--by 之后缺少账号。");
+            return showHistory("journal.txt", "", args[2]);
+        }
         return showHistory("journal.txt", args.size() == 2 ? args[1] : "");
     }
-    if (command == "due" && args.size() <= 2) {
+    if (command == "due") {
         int days = 30;
-        if (args.size() == 2 && !parseDays(args[1], days)) return usageError();
-        CrewManager manager("crew.txt", "cert.txt");
-        if (!loadRegister(manager)) return kUnreadable;
-        return showDue(manager, days) > 0 ? kCertificatesDue : kDone;
+        if (args.size() == 2 && !parseDays(args[1], days)) {
+            return refuse("天数应为 0 到 3650 的整数，不是 " + screenText(args[1]) + "。");
+        }
+        return dueCommand(days);
     }
-    if (command == "report" && args.size() == 2) {
+    if (command == "report") {
+        if (args.size() < 2) return refuse("缺少报表名称（可选 crew、certs、alerts、summary）。");
         const ReportFunction report = reportNamed(args[1]);
-        if (report == nullptr) return usageError();
+        if (report == nullptr) {
+            return refuse("没有名为 " + screenText(args[1]) +
+                          " 的报表（可选 crew、certs、alerts、summary）。");
+        }
         CrewManager manager("crew.txt", "cert.txt");
-        if (!loadRegister(manager)) return kUnreadable;
-        return report(manager, ReportNotice::fileName) ? kDone : kUnreadable;
+        if (!loadRegister(manager)) return kFailed;
+        return report(manager, ReportNotice::fileName) ? kDone : kFailed;
     }
-    return usageError();
+    // restore
+    if (args.size() < 2) return refuse("缺少要恢复的工号或证书编号。");
+    return restoreCommand(args[1]);
 }

@@ -6,6 +6,10 @@ class CrewManager;
 // start's message and returns false.
 bool loadRegister(CrewManager& manager);
 
-// The program started with arguments: a command for a script or a scheduler, with no login and
-// no menus. Returns the exit status.
+// Names each data file that holds lines no record was made of, as the start does; true when
+// there was any.
+bool noticeRejectedLines(const CrewManager& manager);
+
+// The program started with arguments: a command for a script or a scheduler, with no menus.
+// Returns the exit status.
 int runCommand(int argc, char** argv);

@@ -33,21 +33,6 @@ void showMainMenu(const CrewManager& manager, const User& user) {
     printLine(72, '-');
 }
 
-// Lines of the data files that make no record are named once at start-up: the next save moves
-// them out of the data file.
-bool noticeRejectedLines(const CrewManager& manager) {
-    bool any = false;
-    const auto notice = [&](const std::string& file, size_t lines) {
-        if (lines == 0) return;
-        std::cout << "  注意：" << file << " 中有 " << lines << " 行无法读取，保存时将移至 "
-                  << rejectedFileOf(file) << "。\n";
-        any = true;
-    };
-    notice(manager.crewFile, manager.crewRejected.size());
-    notice(manager.certFile, manager.certRejected.size());
-    return any;
-}
-
 int main(int argc, char** argv) {
     std::ios::sync_with_stdio(false);
     if (argc > 1) return runCommand(argc, argv);

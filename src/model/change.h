@@ -15,6 +15,9 @@ struct Change {
     // is its second field); for an edit only those typed, an empty one keeping what the current
     // register holds. A deletion has none.
     std::vector<std::optional<std::string>> fields;
+    // An addition that puts back a record as the history recorded it: the register once held it,
+    // so it is not held to the rules a certificate typed in a dialogue must meet.
+    bool asRecorded = false;
 };
 
 // How a change ended. Only `saved` changed the files.

@@ -450,7 +450,7 @@ ChangeResult CrewManager::applyInMemory(const Change& change, KeyIndex* index) {
             if (certTaken(change.key)) return refuse(Outcome::keyTaken);
             Certificate* cert = certFromFields(views(fields));
             if (cert == nullptr) return refuse(Outcome::invalid);
-            if (!cert->validate(result.reason)) {
+            if (!change.asRecorded && !cert->validate(result.reason)) {
                 delete cert;
                 return refuse(Outcome::invalid);
             }

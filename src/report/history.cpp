@@ -1,6 +1,6 @@
 #include "report/history.h"
 
-#include <cstdio>
+#include <iostream>
 #include <string_view>
 #include <vector>
 
@@ -56,7 +56,8 @@ class Printer {
         return *this;
     }
     void flush() {
-        std::fwrite(out_.data(), 1, out_.size(), stdout);
+        // Through the stream: a command in a UTF-8 locale converts what it writes.
+        std::cout.write(out_.data(), static_cast<std::streamsize>(out_.size()));
         out_.clear();
     }
 
@@ -109,7 +110,7 @@ bool concerns(const Fields& fields, std::string_view key) {
 
 }  // namespace
 
-int showHistory(const std::string& journalFile, const std::string& key) {
+int showHistory(const std::string& journalFile, const std::string& key, const std::string& by) {
     Printer out;
     Fields fields;
     long long shown = 0;
@@ -119,8 +120,10 @@ int showHistory(const std::string& journalFile, const std::string& key) {
         [&](std::string_view line) {
             // A quick look at the key before the whole line is split.
             if (!key.empty() && line.find(key) == std::string_view::npos) return;
+            if (!by.empty() && line.find(by) == std::string_view::npos) return;
             splitTabs(line, fields);
             if (fields.size() < 4 || !concerns(fields, key)) return;
+            if (!by.empty() && fields[1] != by) return;  // who made the change
             if (shown++ > 0) out << "\n";
             printChange(out, fields);
         },

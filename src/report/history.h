@@ -4,5 +4,6 @@
 
 // Prints the history of changes in the journal, oldest first, one change per block; with a key,
 // only the changes of that staff number (its certificates among them), certificate number or
-// account. The exit status of the history command.
-int showHistory(const std::string& journalFile, const std::string& key);
+// account; with an account in `by`, only the changes that account made. The exit status of the
+// history command.
+int showHistory(const std::string& journalFile, const std::string& key, const std::string& by = "");

@@ -20,8 +20,8 @@ RunResult command(const Workdir& dir, const std::vector<std::string>& args) {
 }
 
 const std::string kUsage =
-    "用法：brevinor [due [天数] | report crew|certs|alerts|summary | history [编号] | --help | "
-    "--version]\n";
+    "用法：brevinor [due [天数] | report crew|certs|alerts|summary | history [编号] | "
+    "history --by 账号 | restore 编号 | --help | --version]\n";
 const std::string kCannotLoad = "无法打开船员档案 crew.txt，程序退出。\n";
 
 std::string table(const std::vector<std::string>& rows) {
@@ -200,36 +200,47 @@ TEST(ReportCommand, FailuresEndWithStatusOne) {
     EXPECT_EQ(reportFileCount(dir, "船员台账"), 0);
 }
 
-TEST(CommandLine, WrongArgumentsGiveTheUsageAndStatusTwo) {
-    const std::vector<std::string> wrong[] = {
-        {"due", "-1"},
-        {"due", "3651"},
-        {"due", "x"},
-        {"due", "30x"},
-        {"due", ""},
-        {"due", "30", "1"},
-        {"report"},
-        {"report", "foo"},
-        {"report", "Crew"},
-        {"report", "crew", "certs"},
-        {"--help", "x"},
-        {"--version", "1"},
-        {"history", "C001", "x"},
-        {"-h"},
-        {"list"},
-        {""},
+TEST(CommandLine, WrongArgumentsSayWhyThenGiveTheUsageAndStatusTwo) {
+    const std::string kReports = "（可选 crew、certs、alerts、summary）。";
+    const struct {
+        std::vector<std::string> args;
+        std::string reason;
+    } wrong[] = {
+        {{"due", "5000"}, "天数应为 0 到 3650 的整数，不是 5000。"},
+        {{"due", "-1"}, "天数应为 0 到 3650 的整数，不是 -1。"},
+        {{"due", "3651"}, "天数应为 0 到 3650 的整数，不是 3651。"},
+        {{"due", "x"}, "天数应为 0 到 3650 的整数，不是 x。"},
+        {{"due", "30x"}, "天数应为 0 到 3650 的整数，不是 30x。"},
+        {{"due", ""}, "天数应为 0 到 3650 的整数，不是 。"},
+        {{"due", "30", "1"}, "参数过多。"},
+        {{"report"}, "缺少报表名称" + kReports},
+        {{"report", "pdf"}, "没有名为 pdf 的报表" + kReports},
+        {{"report", "Crew"}, "没有名为 Crew 的报表" + kReports},
+        {{"report", "crew", "certs"}, "参数过多。"},
+        {{"--help", "x"}, "参数过多。"},
+        {{"--version", "1"}, "参数过多。"},
+        {{"history", "C001", "x"}, "参数过多。"},
+        {{"history", "--by"}, "--by 之后缺少账号。"},
+        {{"history", "--by", "admin", "C001"}, "参数过多。"},
+        {{"restore"}, "缺少要恢复的工号或证书编号。"},
+        {{"restore", "C001", "C002"}, "参数过多。"},
+        {{"-h"}, "未知命令 -h。"},
+        {{"list"}, "未知命令 list。"},
+        {{"X"}, "未知命令 X。"},
+        {{"due\x1b[2J"}, "未知命令 due?[2J。"},  // typed control bytes are not sent on
+        {{""}, "未知命令 。"},
     };
-    for (const std::vector<std::string>& args : wrong) {
+    for (const auto& w : wrong) {
         std::string shown;
-        for (const std::string& arg : args) shown += "[" + arg + "]";
+        for (const std::string& arg : w.args) shown += "[" + arg + "]";
         SCOPED_TRACE(shown);
         Workdir dir;
         writeSmallRegister(dir);
         const auto filesBefore = dir.files();
-        const RunResult r = command(dir, args);
+        const RunResult r = command(dir, w.args);
         EXPECT_EQ(r.status, 2);
         EXPECT_EQ(r.out, "");
-        EXPECT_EQ(r.err, kUsage);
+        EXPECT_EQ(r.err, w.reason + "\n" + kUsage);
         EXPECT_EQ(dir.files(), filesBefore);
     }
 }
@@ -244,9 +255,9 @@ TEST(CommandLine, HelpAndVersionNeedNoData) {
     const RunResult help = command(dir, {"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_TRUE(help.out.starts_with(kUsage)) << help.out;
-    for (const char* line :
-         {"  due [天数]", "  report crew", "  report certs", "  report alerts", "  report summary",
-          "  history [编号]", "  --help", "  --version", "退出状态："}) {
+    for (const char* line : {"  due [天数]", "  report crew", "  report certs", "  report alerts",
+                             "  report summary", "  history [编号]", "  history --by 账号",
+                             "  restore 编号", "  --help", "  --version", "退出状态："}) {
         EXPECT_NE(help.out.find(std::string("\n") + line), std::string::npos) << line;
     }
     EXPECT_EQ(help.err, "");

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// The system's character set beside the program's own GBK.
+
+// True when the locale the environment names (LC_ALL, LC_CTYPE, LANG) uses UTF-8. Always false
+// on Windows, whose console and ANSI file names are GBK (code page 936).
+bool systemUsesUtf8();
+
+// The UTF-8 form of a GBK text; a byte or pair of bytes that is no GBK character becomes "?".
+std::string utf8FromGbk(std::string_view gbk);
+
+// The GBK form of a UTF-8 text, or false when the text is not UTF-8 or holds a character that
+// GBK has not.
+bool gbkFromUtf8(std::string_view utf8, std::string& gbk);
+
+// The strict UTF-8 form of a GBK text, or false when any of it is not GBK.
+bool utf8FromGbkExactly(std::string_view gbk, std::string& utf8);

@@ -1,0 +1,199 @@
+// brevinor restore KEY: an administrator puts back the latest deletion of a staff or
+// certificate number from the journal, as one change against the register as it is now.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "crew_cert_screens.h"
+#include "harness.h"
+#include "report_support.h"
+
+namespace {
+
+RunResult restore(const Workdir& dir, const std::string& key, const std::string& input,
+                  const std::string& locale = "C") {
+    RunOptions options;
+    options.args = {"restore", key};
+    options.separateErr = true;
+    options.locale = locale;
+    return dir.run(input, options);
+}
+
+// The journal's lines, without their line ends.
+std::vector<std::string> journalLines(const Workdir& dir) {
+    std::vector<std::string> lines;
+    const std::string text = dir.read("journal.txt");
+    const std::string end = dataLineEnd();
+    for (size_t start = 0; start < text.size();) {
+        const size_t stop = text.find(end, start);
+        lines.push_back(text.substr(start, stop - start));
+        start = stop + end.size();
+    }
+    return lines;
+}
+
+// What a journal line holds after its time.
+std::string withoutTime(const std::string& line) { return line.substr(20); }
+
+std::string untilLineEnd(const std::string& line) {
+    return line.substr(0, line.size() - dataLineEnd().size());
+}
+
+const std::string kRestoreLogin = "账号：密码：";
+
+}  // namespace
+
+TEST(Restore, ACrewMemberComesBackWithTheCertificatesDeletedWithThem) {
+    Workdir dir;
+    writeSmallRegister(dir);
+    const std::string crew = dir.read("crew.txt");
+    const std::string certs = dir.read("cert.txt");
+    // Deleted in the menu: C002 and four certificates; then one of C001's on its own.
+    ASSERT_NE(dir.run(crewInput("5\nC002\ny\n")).out.find("  删除成功。"), std::string::npos);
+    ASSERT_NE(dir.run(certInput("4\nT1\ny\n")).out.find("  删除成功。"), std::string::npos);
+    ASSERT_EQ(journalLines(dir).size(), 6u);
+    const std::string certsLeft = dir.read("cert.txt");
+
+    RunResult r = restore(dir, "C002", "admin\nadminpw\n");
+    EXPECT_EQ(r.out, kRestoreLogin + "  已恢复船员 C002 及其 4 本证书。\n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+    // Back at the end of the register, the certificates in the order they were deleted.
+    const std::string c002 = crewLine("C002", "船员乙", "女", "1990-06-30", "大副", "139-02");
+    EXPECT_EQ(dir.read("crew.txt"), before(crew, c002) + after(crew, c002) + c002);
+    std::vector<std::string> lines = journalLines(dir);
+    ASSERT_EQ(lines.size(), 11u);
+    EXPECT_EQ(withoutTime(lines[6]), "admin\t新增船员\tC002\t" + untilLineEnd(c002));
+    for (int i = 7; i < 11; ++i) {
+        // Each certificate's line as the deletion recorded it.
+        EXPECT_EQ(withoutTime(lines[i]),
+                  "admin\t新增证书\t" + after(withoutTime(lines[i - 6]), "admin\t删除证书\t"));
+    }
+    EXPECT_EQ(dir.read("cert.txt"), certsLeft + certs.substr(certs.find("H2\t")));
+
+    // The certificate alone goes back to its owner, as the history recorded it.
+    r = restore(dir, "T1", "admin\nadminpw\n");
+    EXPECT_EQ(r.out, kRestoreLogin + "  已恢复证书 T1。\n");
+    EXPECT_EQ(r.status, 0);
+    const std::string t1 = certLine("T1", "C001", 3, "基本安全培训", "2020-01-01",
+                                    dayFromToday(-15), "培训中心", "基本安全", "");
+    EXPECT_NE(dir.read("cert.txt").find(t1), std::string::npos);
+    lines = journalLines(dir);
+    ASSERT_EQ(lines.size(), 12u);
+    EXPECT_EQ(withoutTime(lines[11]), "admin\t新增证书\tT1\t" + untilLineEnd(t1));
+
+    // Twice in a row: the second finds the numbers taken and changes nothing.
+    const auto files = dir.files();
+    r = restore(dir, "C002", "admin\nadminpw\n");
+    EXPECT_EQ(r.out, kRestoreLogin + "  该工号已存在！\n");
+    EXPECT_EQ(r.status, 1);
+    r = restore(dir, "T1", "admin\nadminpw\n");
+    EXPECT_EQ(r.out, kRestoreLogin + "  该证书编号已存在！\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(dir.files(), files);
+}
+
+TEST(Restore, RefusedAgainstTheRegisterAsItIsNow) {
+    // Deletions written as the program writes them, against the small register.
+    const auto deletion = [](const std::string& action, const std::string& key,
+                             const std::string& line) {
+        return "2026-01-02 03:04:05\tadmin\t" + action + "\t" + key + "\t" + line;
+    };
+    const std::string c001 = crewLine("C001", "船员甲", "男", "1985-04-12", "船长", "139-01");
+    const std::string c009 = crewLine("C009", "船员庚", "男", "1985-04-12", "水手", "");
+    const std::string a1 =
+        certLine("A1", "C001", 1, "船长适任证书", "2020-01-01", "2030-01-01", "局", "船长", "远洋");
+    const std::string z1 =
+        certLine("Z1", "C008", 3, "培训", "2020-01-01", "2030-01-01", "局", "消防", "");
+    const std::string z2 =
+        certLine("Z2", "C009", 3, "培训", "2020-01-01", "2030-01-01", "局", "消防", "");
+    const struct {
+        const char* key;
+        std::string journal;
+        std::string shown;
+    } cases[] = {
+        {"C001", deletion("删除船员", "C001", c001), "  该工号已存在！\n"},
+        {"A1", deletion("删除证书", "A1", a1), "  该证书编号已存在！\n"},
+        {"Z1", deletion("删除证书", "Z1", z1), "  未找到该船员。\n"},
+        // A certificate deleted with its owner that someone has since added again.
+        {"C009",
+         deletion("删除船员", "C009", c009) +
+             deletion("删除证书", "A1", a1.substr(0, 3) + "C009" + a1.substr(7)),
+         "  该证书编号已存在！\n"},
+        {"C777", deletion("删除船员", "C001", c001), "  没有可恢复的删除记录。\n"},
+        {"Z2", deletion("新增证书", "Z2", z2), "  没有可恢复的删除记录。\n"},
+        {"C001", "", "  没有可恢复的删除记录。\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        Workdir dir;
+        writeSmallRegister(dir);
+        if (!c.journal.empty()) dir.write("journal.txt", c.journal);
+        const auto files = dir.files();
+        const RunResult r = restore(dir, c.key, "admin\nadminpw\n");
+        EXPECT_EQ(r.out, kRestoreLogin + c.shown);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(dir.files(), files);
+    }
+}
+
+TEST(Restore, TheLatestDeletionDecidesAndOnlyTheCertificatesRightAfterIt) {
+    Workdir dir;
+    writeSmallRegister(dir);
+    const std::string c005a = crewLine("C005", "旧名", "男", "1985-04-12", "水手", "1");
+    const std::string c005b = crewLine("C005", "新名", "男", "1985-04-12", "水手", "2");
+    const std::string cert =
+        certLine("K1", "C005", 3, "培训", "2020-01-01", "2030-01-01", "局", "消防", "");
+    const std::string other =
+        certLine("K2", "C001", 3, "培训", "2020-01-01", "2030-01-01", "局", "消防", "");
+    const std::string late =
+        certLine("K3", "C005", 3, "培训", "2020-01-01", "2030-01-01", "局", "消防", "");
+    const std::string t = "2026-01-02 03:04:05\tadmin\t";
+    dir.write("journal.txt", t + "删除船员\tC005\t" + c005a + t + "删除证书\tK1\t" + cert + t +
+                                 "新增船员\tC005\t" + c005b + t + "删除船员\tC005\t" + c005b + t +
+                                 "删除证书\tK2\t" + other + t + "删除证书\tK3\t" + late);
+    const RunResult r = restore(dir, "C005", "admin\nadminpw\n");
+    EXPECT_EQ(r.out, kRestoreLogin + "  已恢复船员 C005 及其 0 本证书。\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(dir.read("crew.txt").ends_with(c005b));
+    EXPECT_EQ(dir.read("cert.txt").find("K3"), std::string::npos);
+}
+
+TEST(Restore, OnlyAnAdministratorAfterAtMostThreeAttempts) {
+    const std::string failed = "账号或密码错误，剩余 ";
+    const struct {
+        const char* what;
+        std::string input;
+        std::string shown;
+    } cases[] = {
+        {"operator", kOperatorLogin, kRestoreLogin + "  权限不足。\n"},
+        {"three wrong passwords", "admin\nx\nadmin\ny\nadmin\nz\nadmin\nadminpw\n",
+         kRestoreLogin + failed + "2 次机会。\n\n" + kRestoreLogin + failed + "1 次机会。\n\n" +
+             kRestoreLogin + failed + "0 次机会。\n\n  登录失败，未作任何更改。\n"},
+        {"unknown account, then input ends", "nobody\nadminpw\n",
+         kRestoreLogin + failed + "2 次机会。\n\n" + kRestoreLogin + failed +
+             "1 次机会。\n\n  登录失败，未作任何更改。\n"},
+        {"no input", "", kRestoreLogin + failed + "2 次机会。\n\n  登录失败，未作任何更改。\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Workdir dir;
+        writeSmallRegister(dir);
+        ASSERT_EQ(dir.run(crewInput("5\nC003\ny\n")).status, 0);
+        const auto files = dir.files();
+        const RunResult r = restore(dir, "C003", c.input);
+        EXPECT_EQ(r.out, c.shown);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(dir.files(), files);
+    }
+    // The second attempt may succeed.
+    Workdir dir;
+    writeSmallRegister(dir);
+    ASSERT_EQ(dir.run(crewInput("5\nC003\ny\n")).status, 0);
+    const RunResult r = restore(dir, "C003", "admin\nwrong\nadmin\nadminpw\n");
+    EXPECT_EQ(r.out, kRestoreLogin + failed + "2 次机会。\n\n" + kRestoreLogin +
+                         "  已恢复船员 C003 及其 0 本证书。\n");
+    EXPECT_EQ(r.status, 0);
+}
