@@ -184,7 +184,7 @@ int runCommand(int argc, char** argv) {
     if (command == "history") {
         // The journal is read as it stands, while other runs append.
         if (args.size() > 1 && args[1] == "--by") {
-            if (args.size() < 3) return refuse("--by 之后缺少账号。");
+            if (args.size() < 3 || args[2].empty()) return refuse("--by 之后缺少账号。");
             return showHistory("journal.txt", "", args[2]);
         }
         return showHistory("journal.txt", args.size() == 2 ? args[1] : "");

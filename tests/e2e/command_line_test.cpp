@@ -221,6 +221,7 @@ TEST(CommandLine, WrongArgumentsSayWhyThenGiveTheUsageAndStatusTwo) {
         {{"--version", "1"}, "参数过多。"},
         {{"history", "C001", "x"}, "参数过多。"},
         {{"history", "--by"}, "--by 之后缺少账号。"},
+        {{"history", "--by", ""}, "--by 之后缺少账号。"},
         {{"history", "--by", "admin", "C001"}, "参数过多。"},
         {{"restore"}, "缺少要恢复的工号或证书编号。"},
         {{"restore", "C001", "C002"}, "参数过多。"},
