@@ -39,6 +39,12 @@ void writeSharedRegister(const Workdir& dir) {
     ASSERT_EQ(dir.run(std::string(kAdminLogin) + "2\n4\nT2\ny\n").status, 0);
 }
 
+// A text as a command writes it, or is handed it, in a UTF-8 locale: UTF-8 on POSIX systems,
+// GBK as always on Windows.
+std::string inUtf8Locale(const std::string& gbk) {
+    return testingWindowsProgram() ? gbk : utf8FromGbk(gbk);
+}
+
 }  // namespace
 
 TEST(SystemEncoding, EveryCommandSpeaksUtf8OnlyWhereTheLocaleDoes) {
@@ -63,18 +69,19 @@ TEST(SystemEncoding, EveryCommandSpeaksUtf8OnlyWhereTheLocaleDoes) {
         for (const std::string& arg : args) shown += "[" + arg + "]";
         SCOPED_TRACE(shown);
         std::vector<std::string> typed;  // what a UTF-8 shell hands over
-        for (const std::string& arg : args) typed.push_back(utf8FromGbk(arg));
+        for (const std::string& arg : args) typed.push_back(inUtf8Locale(arg));
         const RunResult gbk = command(dir, args, "C");
         const RunResult utf = command(dir, typed, "C.UTF-8");
         EXPECT_EQ(utf.status, gbk.status);
-        EXPECT_EQ(utf.out, utf8FromGbk(gbk.out));
-        EXPECT_EQ(utf.err, utf8FromGbk(gbk.err));
+        EXPECT_EQ(utf.out, inUtf8Locale(gbk.out));
+        EXPECT_EQ(utf.err, inUtf8Locale(gbk.err));
         EXPECT_FALSE(gbk.out.empty() && gbk.err.empty());
         // Every command has Chinese to show but --version.
-        if (args[0] != "--version") {
+        if (args[0] != "--version" && !testingWindowsProgram()) {
             EXPECT_NE(utf.out + utf.err, gbk.out + gbk.err);
         }
     }
+    if (testingWindowsProgram()) return;  // the rest is the UTF-8 itself
     // The bytes themselves, for a few.
     RunResult r = command(dir, {"due", "5000"}, "C.UTF-8");
     EXPECT_TRUE(r.err.starts_with(utf8(u8"天数应为 0 到 3650 的整数，不是 5000。\n用法：")));
@@ -100,7 +107,8 @@ TEST(SystemEncoding, ReportPrintsTheNameTheFileHasOnDisk) {
         ASSERT_TRUE(r.out.ends_with("\n"));
         const std::string name = r.out.substr(0, r.out.size() - 1);
         EXPECT_TRUE(dir.exists(name)) << name;
-        const std::string prefix = std::string(locale) == "C" ? "船员台账_" : utf8(u8"船员台账_");
+        const std::string prefix =
+            std::string(locale) == "C" ? "船员台账_" : inUtf8Locale("船员台账_");
         EXPECT_TRUE(name.starts_with(prefix)) << name;
     }
 }
@@ -111,10 +119,10 @@ TEST(SystemEncoding, RestoreTakesTheTypedAccountInTheSystemsEncoding) {
         Workdir dir;
         writeSharedRegister(dir);
         const bool utf = std::string(locale) != "C";
-        const std::string login = utf ? utf8FromGbk("管理员甲\npw甲\n") : "管理员甲\npw甲\n";
+        const std::string login = utf ? inUtf8Locale("管理员甲\npw甲\n") : "管理员甲\npw甲\n";
         const RunResult r = command(dir, {"restore", "C003"}, locale, login);
         const std::string shown = "账号：密码：  已恢复船员 C003 及其 0 本证书。\n";
-        EXPECT_EQ(r.out, utf ? utf8FromGbk(shown) : shown);
+        EXPECT_EQ(r.out, utf ? inUtf8Locale(shown) : shown);
         EXPECT_EQ(r.status, 0);
         // The history names the account in GBK, as every other change does.
         EXPECT_NE(dir.read("journal.txt").find("\t管理员甲\t新增船员\tC003\t"), std::string::npos);
