@@ -338,6 +338,50 @@ void measureSharedFolder(const std::string& dir, int runs) {
     std::fflush(stdout);
 }
 
+// A list of additions saved as one change (a restore, an import): one crew member and one
+// certificate per entry, against a change of one record, on a copy of the register. Each
+// addition is looked up in an index, so the list costs its save and a little per entry.
+void measureChangeList(const std::string& dir, int runs) {
+    const std::string work = dir + "/work";
+    const auto listOf = [](int entries) {
+        std::vector<Change> changes;
+        for (int i = 0; i < entries; ++i) {
+            const std::string id = "L" + std::to_string(i);
+            const std::string certNo = "LC" + std::to_string(i);
+            changes.push_back({Change::addCrew, id, {id, "张三", "男", "1990-01-02", "水手", "1"}});
+            changes.push_back(
+                {Change::addCert,
+                 certNo,
+                 {certNo, id, "3", "培训", "2024-01-01", "2029-01-01", "局", "消防", ""}});
+        }
+        return changes;
+    };
+    const int sizes[] = {1, 1000, 10000};
+    double seconds[3] = {};
+    for (int s = 0; s < 3; ++s) {
+        const std::vector<Change> changes =
+            sizes[s] == 1 ? std::vector<Change>{listOf(1).front()} : listOf(sizes[s]);
+        std::vector<double> all;
+        for (int i = 0; i < runs; ++i) {
+            resetWorkdir(dir, work);
+            CrewManager manager(work + "/crew.txt", work + "/cert.txt");
+            if (!manager.load()) fail("cannot load " + work);
+            const double start = processorSeconds();
+            if (manager.apply(changes).outcome != Outcome::saved) fail("the list was not saved");
+            all.push_back(processorSeconds() - start);
+        }
+        std::sort(all.begin(), all.end());
+        seconds[s] = all[all.size() / 2];
+        char name[64];
+        std::snprintf(name, sizeof name, "%s (%zu records)",
+                      sizes[s] == 1 ? "change of one record" : "list of additions", changes.size());
+        std::printf("%-30s %10.3f %10s %8.2f  (ratio to a change of one record)\n", name,
+                    seconds[s], "", seconds[s] / seconds[0]);
+    }
+    resetWorkdir(dir, work);
+    std::fflush(stdout);
+}
+
 // The history command on a journal of one line per certificate of the register (edits of crew
 // members' phones), with a key and without one, against awk picking the same lines.
 void measureHistory(const std::string& program, const std::string& dir, int runs) {
@@ -418,6 +462,7 @@ int main(int argc, char** argv) {
     for (int i = 3; i < argc; ++i) {
         registers.push_back(measure(program, runs, argv[i]));
         measureSharedFolder(argv[i], runs);
+        measureChangeList(argv[i], runs);
         measureHistory(program, argv[i], runs);
     }
     if (registers.size() < 2) return 0;

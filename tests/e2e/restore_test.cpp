@@ -2,12 +2,17 @@
 // certificate number from the journal, as one change against the register as it is now.
 
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
 
 #include "crew_cert_screens.h"
 #include "harness.h"
+#include "platform/encoding.h"
 #include "report_support.h"
 
 namespace {
@@ -196,4 +201,54 @@ TEST(Restore, OnlyAnAdministratorAfterAtMostThreeAttempts) {
     EXPECT_EQ(r.out, kRestoreLogin + failed + "2 次机会。\n\n" + kRestoreLogin +
                          "  已恢复船员 C003 及其 0 本证书。\n");
     EXPECT_EQ(r.status, 0);
+}
+
+TEST(Restore, AtATerminalThePasswordIsMaskedAndThePromptsAreInTheTerminalsEncoding) {
+    if (testingWindowsProgram()) GTEST_SKIP() << "a POSIX pseudo-terminal";
+    Workdir dir;
+    writeSmallRegister(dir);
+    ASSERT_EQ(dir.run(crewInput("5\nC003\ny\n")).status, 0);
+    int master = -1;
+    const pid_t child = forkpty(&master, nullptr, nullptr, nullptr);
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (chdir(dir.path.c_str()) != 0) _exit(126);
+        setenv("LC_ALL", "C.UTF-8", 1);
+        const std::string program = programPath();
+        execl(program.c_str(), program.c_str(), "restore", "C003", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    std::string seen;
+    // What the terminal shows until the text appears, or the program ends, or five seconds pass.
+    const auto readUntil = [&](const std::string& text) {
+        for (int i = 0; i < 500 && seen.find(text) == std::string::npos; ++i) {
+            struct pollfd p = {master, POLLIN, 0};
+            if (poll(&p, 1, 10) <= 0) continue;
+            char buffer[4096];
+            const ssize_t n = read(master, buffer, sizeof buffer);
+            if (n <= 0) break;
+            seen.append(buffer, static_cast<size_t>(n));
+        }
+        return seen.find(text) != std::string::npos;
+    };
+    const auto type = [&](const std::string& keys) {
+        for (char key : keys) {
+            ASSERT_EQ(write(master, &key, 1), 1);
+            usleep(20000);
+        }
+    };
+    EXPECT_TRUE(readUntil(utf8FromGbk("账号：")));
+    type("admin\r");
+    EXPECT_TRUE(readUntil(utf8FromGbk("密码：")));
+    type("adminpw\r");
+    const std::string done = utf8FromGbk("  已恢复船员 C003 及其 0 本证书。");
+    EXPECT_TRUE(readUntil(done)) << seen;
+    int status = 0;
+    waitpid(child, &status, 0);
+    close(master);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    // The account is echoed as typed, the password only as stars.
+    EXPECT_NE(seen.find(utf8FromGbk("账号：") + "admin"), std::string::npos) << seen;
+    EXPECT_NE(seen.find(utf8FromGbk("密码：") + "*******"), std::string::npos) << seen;
+    EXPECT_EQ(seen.find("adminpw"), std::string::npos);
 }
