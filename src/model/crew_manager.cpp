@@ -316,7 +316,11 @@ struct KeyIndex {
     void build(const std::vector<Crew*>& all) {
         crews.clear();
         certs.clear();
+        // Sized once: a set that grows rehashes every number again at each step.
+        size_t certCount = 0;
+        for (const Crew* crew : all) certCount += crew->certs.size();
         crews.reserve(all.size());
+        certs.reserve(certCount);
         for (Crew* crew : all) {
             crews.emplace(crew->id, crew);
             for (const Certificate* cert : crew->certs) certs.insert(cert->certNo);
