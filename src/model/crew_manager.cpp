@@ -348,14 +348,17 @@ ChangeResult CrewManager::applyInMemory(const std::vector<Change>& changes) {
         crewBefore = crewText();
         certBefore = certText();
     }
+    // Building the index costs about what a hundred walks over the register cost: a short list
+    // (a restore) walks, a long one (an import) looks its keys up.
+    const bool indexed = std::count_if(changes.begin(), changes.end(), isAddition) > 32;
     KeyIndex index;
     std::vector<Crew*> addedTo;  // per addition: the crew member added, or the certificate's owner
     ChangeResult all;
     for (size_t i = 0; i < changes.size(); ++i) {
         const Change& change = changes[i];
         const bool adding = isAddition(change);
-        if (adding && index.stale) index.build(crews);
-        ChangeResult one = applyInMemory(change, adding ? &index : nullptr);
+        if (adding && indexed && index.stale) index.build(crews);
+        ChangeResult one = applyInMemory(change, adding && indexed ? &index : nullptr);
         if (one.outcome != Outcome::saved) {
             if (additionsOnly) {
                 for (size_t k = addedTo.size(); k-- > 0;) {
@@ -381,10 +384,11 @@ ChangeResult CrewManager::applyInMemory(const std::vector<Change>& changes) {
             one.refusedChange = i;
             return one;
         }
-        if (adding) {
-            addedTo.push_back(change.kind == Change::addCrew
-                                  ? crews.back()
-                                  : index.crewOf(change.fields[1].value_or(std::string())));
+        if (change.kind == Change::addCrew) {
+            addedTo.push_back(crews.back());
+        } else if (adding) {
+            const std::string owner = change.fields[1].value_or(std::string());
+            addedTo.push_back(indexed ? index.crewOf(owner) : findCrew(*this, owner));
         } else {
             index.stale = true;
         }

@@ -38,6 +38,19 @@ Change addCert(const std::string& certNo, const std::string& owner,
             {certNo, owner, "3", "培训", "2024-01-01", expiry, "局", "消防", ""}};
 }
 
+// Crew members N0.. with a certificate each, then the last change: long enough a list that its
+// keys are looked up in an index rather than by walking the register.
+std::vector<Change> longList(Change last) {
+    std::vector<Change> changes;
+    for (int i = 0; i < 20; ++i) {
+        const std::string id = "N" + std::to_string(i);
+        changes.push_back(addCrew(id));
+        changes.push_back(addCert("X" + std::to_string(i), id));
+    }
+    changes.push_back(std::move(last));
+    return changes;
+}
+
 struct Folder {
     Folder() : manager(dir.file("crew.txt"), dir.file("cert.txt")) {
         dir.write("crew.txt", kCrew);
@@ -99,6 +112,16 @@ TEST(ChangeList, OneRefusedChangeLeavesFilesHistoryAndMemoryAsTheyWere) {
          {addCrew("C2"), {Change::deleteCrew, "C1", {}}, addCert("T1", "C1")},
          Outcome::ownerNotFound,
          2},
+        {"long list, staff number taken", longList(addCrew("C1")), Outcome::keyTaken, 40},
+        {"long list, taken within it", longList(addCert("X7", "N3")), Outcome::keyTaken, 40},
+        {"long list, owner missing", longList(addCert("Y1", "N99")), Outcome::ownerNotFound, 40},
+        {"long list, taken after a deletion",
+         [] {
+             std::vector<Change> changes = longList({Change::deleteCert, "A1", {}});
+             for (Change& change : longList(addCrew("N5"))) changes.push_back(change);
+             return changes;
+         }(),
+         Outcome::keyTaken, 41},
         {"deleted, then its number taken again",
          {{Change::deleteCert, "A1", {}}, addCert("A1", "C1"), addCrew("C1")},
          Outcome::keyTaken,
