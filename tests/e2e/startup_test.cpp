@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <iterator>
 
@@ -215,9 +216,18 @@ TEST(Startup, AFailedRewriteOfClearPasswordsIsToldOnceAndTheProgramGoesOn) {
     for (int i = 0; file.size() < 12000; ++i) file += userLine("pad" + std::to_string(i), "x", 2);
     dir.write("user.txt", file);
     dir.write("crew.txt", "");
-    RunOptions limited;
-    limited.inChild = fileSizeLimit(4096);  // Wine itself needs this much
-    const RunResult r = dir.run("admin\nadminpw\n0\n", limited);
+    RunOptions failing;
+    if (testingWindowsProgram()) {
+        // A file-size limit would bind Wine's own writes to its prefix as well, which a new
+        // prefix makes larger than any limit the rewrite could be held to. A file without
+        // write permission is a read-only file to Windows, and a save leaves it as it is.
+        ASSERT_EQ(chmod((dir.path + "/user.txt").c_str(), 0444), 0);
+    } else {
+        // Root may write a file without write permission; the limit stops the rewrite for
+        // every account.
+        failing.inChild = fileSizeLimit(4096);
+    }
+    const RunResult r = dir.run("admin\nadminpw\n0\n", failing);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(countOf(r.out, "  注意：user.txt 未能改写，其中仍有明文密码。\n"), 1);
     EXPECT_EQ(after(r.out, titleBlock("用户登录")).rfind("  注意：user.txt 未能改写", 0), 0u);
