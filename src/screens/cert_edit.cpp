@@ -120,13 +120,15 @@ void editCertUI(CrewManager& manager) {
                             expiry.value_or(""), extra1.value_or(""), extra2.value_or("")})) {
         return;
     }
-    // Dates that do not parse keep their old values, without a word.
+    // A typed date that does not parse is refused, never dropped behind a report of success.
     for (std::optional<std::string>* date : {&issue, &expiry}) {
+        if (!*date) continue;
         Date parsed;
-        if (*date && Date::parse(**date, parsed))
-            *date = parsed.toString();
-        else
-            date->reset();
+        if (!Date::parse(**date, parsed)) {
+            std::cout << "  日期格式错误，应为 YYYY-MM-DD。\n";
+            return;
+        }
+        *date = parsed.toString();
     }
 
     // Only what was typed changes: Enter keeps whatever the register holds when it is saved.

@@ -105,12 +105,15 @@ void editCrewUI(CrewManager& manager) {
                             rank.value_or(""), phone.value_or("")})) {
         return;
     }
-    // A date that does not parse leaves the old one, without a word.
-    Date birthDate;
-    if (birth && Date::parse(*birth, birthDate))
+    // A typed date that does not parse is refused, never dropped behind a report of success.
+    if (birth) {
+        Date birthDate;
+        if (!Date::parse(*birth, birthDate)) {
+            std::cout << "  出生日期格式错误！\n";
+            return;
+        }
         birth = birthDate.toString();
-    else
-        birth.reset();
+    }
 
     // Only what was typed changes: Enter keeps whatever the register holds when it is saved.
     const Change change{Change::editCrew, id, {std::nullopt, name, gender, birth, rank, phone}};

@@ -169,7 +169,7 @@ TEST(CertAdd, RefusalsInTheirOrderChangeNothing) {
 TEST(CertAdd, FailedSaveIsReportedAndTheCertificateStaysInMemory) {
     Workdir dir;
     writeRegister(dir);
-    dir.remove("cert.txt");     // no certificates
+    dir.remove("cert.txt");  // no certificates
     dir.makeDir(kLockFile);  // no lock can be had, so no save can be made
     const std::string expiry = dayFromToday(40);
     const RunResult r = dir.run(
@@ -207,22 +207,53 @@ TEST(CertEdit, EnterAloneAsksTheKindsOwnFieldsAndKeepsEverything) {
     }
 }
 
-TEST(CertEdit, NewValuesAreSavedAndABadDateIsKeptSilently) {
+TEST(CertEdit, NewValuesAndNewDatesAreSaved) {
     Workdir dir;
     writeRegister(dir);
+    const std::string issue = dayFromToday(-300);
     const std::string expiry = dayFromToday(30);
     const RunResult r = dir.run(
-        certInput("3\nH001\n健康证明\n新局\n2024-02-30\n" + expiry + "\n新医院\n\n1\nC001\n"));
+        certInput("3\nH001\n健康证明\n新局\n" + issue + "\n" + expiry + "\n新医院\n\n1\nC001\n"));
     EXPECT_EQ(choiceOutput(r.out, kCertMenu), editPromptsH001() + "  修改已保存。\n");
     const std::string shown = certScreen(
         "姓名：张伟   职务：船长   证书 2 本",
-        "H001          C001    健康证        " + dayFromToday(-350) + "  " + expiry +
+        "H001          C001    健康证        " + issue + "  " + expiry +
             "  30    紧急(30天内)\n      体检机构:新医院  结论:合格   签发机关：新局\n" + rowC1());
     EXPECT_EQ(choiceOutput(r.out, kCertMenu, 2), shown);
-    EXPECT_EQ(dir.read("cert.txt"), certLine("H001", "C001", 2, "健康证明", dayFromToday(-350),
-                                             expiry, "新局", "新医院", "合格") +
-                                        lineC1() + lineT1());
+    EXPECT_EQ(dir.read("cert.txt"),
+              certLine("H001", "C001", 2, "健康证明", issue, expiry, "新局", "新医院", "合格") +
+                  lineC1() + lineT1());
     EXPECT_EQ(listedCerts(dir, "C001"), shown);
+    EXPECT_TRUE(dir.exists("journal.txt"));
+}
+
+TEST(CertEdit, ADateThatDoesNotParseIsRefusedAndNothingChanges) {
+    const std::string goodIssue = dayFromToday(-300);
+    const std::string goodExpiry = dayFromToday(30);
+    const struct {
+        std::string issue;
+        std::string expiry;
+    } cases[] = {
+        {"", "2027-1-4"},  // not zero-padded
+        {"", "2024-02-30"},   {"", "2024/01/01"},         {"2024-13-01", ""},
+        {"昨天", goodExpiry}, {goodIssue, "2024-02-30x"}, {"1899-12-31", goodExpiry},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.issue + " " + c.expiry);
+        Workdir dir;
+        writeRegister(dir);
+        const ino_t before = inodeOf(dir, "cert.txt");
+        // The other answers are new too: none of them may be taken.
+        const RunResult r = dir.run(certInput("3\nH001\n健康证明\n新局\n" + c.issue + "\n" +
+                                              c.expiry + "\n新医院\n\n1\nC001\n"));
+        EXPECT_EQ(choiceOutput(r.out, kCertMenu),
+                  editPromptsH001() + "  日期格式错误，应为 YYYY-MM-DD。\n");
+        EXPECT_EQ(choiceOutput(r.out, kCertMenu, 2), screenC001());
+        EXPECT_EQ(inodeOf(dir, "cert.txt"), before);
+        EXPECT_EQ(dir.read("cert.txt"), certFile());
+        EXPECT_EQ(dir.read("crew.txt"), kCrewFile);
+        EXPECT_FALSE(dir.exists("journal.txt"));
+    }
 }
 
 TEST(CertEdit, FailedValidationLeavesEveryFieldAsItWas) {

@@ -123,16 +123,40 @@ TEST(CrewEdit, EnterAloneEverywhereKeepsEveryFieldAndSaves) {
     EXPECT_EQ(dir.read("cert.txt"), certFile());
 }
 
-TEST(CrewEdit, BadDateIsKeptSilentlyWhileTheOtherFieldsChange) {
+TEST(CrewEdit, NewValuesAndANewDateOfBirthAreSaved) {
     Workdir dir;
     writeRegister(dir);
-    const RunResult r = dir.run(crewInput("4\nC001\n张大伟\n女\n2023-02-30\n大副\n139 01\n1\n"));
+    const RunResult r = dir.run(crewInput("4\nC001\n张大伟\n女\n1986-05-06\n大副\n139 01\n1\n"));
     EXPECT_EQ(after(choiceOutput(r.out, kCrewMenu), "电话[13800000001]: "), "  修改已保存。\n");
     const std::string row =
-        "C001    张大伟    女    1985-04-12    大副            139 01        3       1\n";
+        "C001    张大伟    女    1986-05-06    大副            139 01        3       1\n";
     const std::string list = crewList(row + kRowC002 + kRowC003, 3);
     EXPECT_EQ(choiceOutput(r.out, kCrewMenu, 2), list);
     EXPECT_EQ(listedCrews(dir), list);
+    EXPECT_TRUE(dir.exists("journal.txt"));
+}
+
+TEST(CrewEdit, ADateOfBirthThatDoesNotParseIsRefusedAndNothingChanges) {
+    const char* const badDates[] = {"1995-02-30",  "2023-13-01", "1995/02/03", "19950203",
+                                    "1995-02-03x", "一九九五年", "0000-00-00"};
+    for (const char* date : badDates) {
+        SCOPED_TRACE(date);
+        Workdir dir;
+        writeRegister(dir);
+        const ino_t before = inodeOf(dir, "crew.txt");
+        // The other answers are new too: none of them may be taken.
+        const RunResult r =
+            dir.run(crewInput("4\nC001\n张大伟\n女\n" + std::string(date) + "\n大副\n139 01\n1\n"));
+        EXPECT_EQ(choiceOutput(r.out, kCrewMenu),
+                  titleBlock("修改船员信息") + "请输入要修改的工号：  （直接回车表示保持原值）\n" +
+                      "姓名[张伟]: 性别[男]: 出生日期[1985-04-12]: 职务[船长]: " +
+                      "电话[13800000001]: " + "  出生日期格式错误！\n");
+        EXPECT_EQ(choiceOutput(r.out, kCrewMenu, 2), crewList(kRowC001 + kRowC002 + kRowC003, 3));
+        EXPECT_EQ(inodeOf(dir, "crew.txt"), before);
+        EXPECT_EQ(dir.read("crew.txt"), kCrewFile);
+        EXPECT_EQ(dir.read("cert.txt"), certFile());
+        EXPECT_FALSE(dir.exists("journal.txt"));
+    }
 }
 
 TEST(CrewEdit, UnknownStaffNumberAndTabsChangeNothing) {
