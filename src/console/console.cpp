@@ -2,14 +2,57 @@
 
 #include <iostream>
 
+#include "console/line_editor.h"
 #include "platform/terminal.h"
 
 namespace {
 
 bool ended = false;
 
-// One raw line from standard input, without its LF; empty once input has ended.
-std::string readRawLine() {
+// At a terminal that hands over single keys, the program edits the line itself: a GBK
+// character is erased and stepped over whole, and no key puts a control byte into the line.
+bool editsLinesItself() { return stdinIsConsole() && !terminalEditsLines(); }
+
+// Escape alone, or the start of a key's sequence: the rest of a sequence follows at once.
+constexpr int kEscapeWaitMilliseconds = 30;
+
+std::string readEditedLine(const std::string& prompt) {
+    LineEditor editor(prompt, terminalColumns());
+    KeyDecoder decoder;
+    std::cout << editor.begin() << std::flush;
+    for (;;) {
+        const int byte = readTerminalByte(decoder.afterEscape() ? kEscapeWaitMilliseconds : -1);
+        if (byte == kNoByteYet) {
+            decoder.pause();
+            continue;
+        }
+        if (byte < 0) {
+            ended = true;
+            std::cout << '\n' << std::flush;
+            return "";
+        }
+        const std::optional<EditKey> key = decoder.take(static_cast<unsigned char>(byte));
+        if (!key) continue;
+        if (key->kind == EditKey::endOfInput) {
+            if (!editor.text().empty()) continue;
+            ended = true;
+            std::cout << '\n' << std::flush;
+            return "";
+        }
+        std::cout << editor.apply(*key) << std::flush;
+        if (key->kind == EditKey::enter) return editor.text();
+    }
+}
+
+// Writes the prompt and reads one raw line, without its LF; empty once input has ended.
+std::string readRawLine(const std::string& prompt) {
+    if (editsLinesItself() && !ended) {
+        // Before the prompt is shown: keys typed from then on are shown once, as they are read.
+        holdKeysOneByOne();
+        std::cout << prompt;
+        return readEditedLine(prompt);
+    }
+    std::cout << prompt;
     std::cout.flush();
     std::string line;
     if (ended) return line;
@@ -45,14 +88,10 @@ void clearScreen() {
 
 void waitEnter() {
     if (!stdinIsConsole()) return;
-    std::cout << "\n按回车键继续...";
-    readRawLine();
+    readRawLine("\n按回车键继续...");
 }
 
-std::string readLine(const std::string& prompt) {
-    std::cout << prompt;
-    return trim(readRawLine());
-}
+std::string readLine(const std::string& prompt) { return trim(readRawLine(prompt)); }
 
 bool readYesNo(const std::string& prompt) {
     const std::string answer = readLine(prompt);
@@ -66,11 +105,10 @@ int readInt(const std::string& prompt, int defaultValue) {
 }
 
 std::string readPassword(const std::string& prompt) {
-    std::cout << prompt;
-    if (!stdinIsConsole()) return trim(readRawLine());
-    std::cout.flush();
+    if (!stdinIsConsole()) return trim(readRawLine(prompt));
+    holdKeysOneByOne();
+    std::cout << prompt << std::flush;
     std::string password;
-    RawKeyboard keyboard;
     for (;;) {
         int key = readKey();
         if (key < 0) {

@@ -8,17 +8,25 @@ bool stdinIsTerminal();
 // Clears the terminal's screen and puts the cursor at the top left.
 void clearTerminal();
 
+// True where the terminal's own line input already edits GBK characters whole (the Windows
+// console in code page 936): lines are read as it delivers them. Elsewhere the program edits
+// lines itself, key by key.
+bool terminalEditsLines();
+
+// From the first call until the program ends, the terminal delivers single keys without echo,
+// so that keys typed ahead are shown once, when they are read. The terminal's own mode comes
+// back when the program ends, when it is interrupted or hung up, and while it is stopped.
+void holdKeysOneByOne();
+
 // Reads one key without echo, as a key code: printable keys give their byte, Enter gives 13,
 // Backspace gives 8, and a cursor or function key gives 224 followed by one more code on the
 // next call. Returns -1 when the input has ended.
 int readKey();
 
-// While one of these lives, the terminal delivers single keys without echo. The terminal's
-// own mode comes back when it is destroyed, and also when the program is interrupted.
-class RawKeyboard {
-public:
-    RawKeyboard();
-    ~RawKeyboard();
-    RawKeyboard(const RawKeyboard&) = delete;
-    RawKeyboard& operator=(const RawKeyboard&) = delete;
-};
+// One byte from the terminal as it was sent, waiting for it at most the given time when that is
+// not negative. Returns the byte, kNoByteYet when none came in time, or -1 when input has ended.
+inline constexpr int kNoByteYet = -2;
+int readTerminalByte(int waitMilliseconds);
+
+// The terminal's width in columns, or 0 when it cannot be told.
+int terminalColumns();

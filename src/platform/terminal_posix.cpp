@@ -1,9 +1,11 @@
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <iostream>
 
 #include "platform/terminal.h"
@@ -82,9 +84,13 @@ int readByte() {
     }
 }
 
-bool moreBytesSoon() {
+bool moreBytesSoon(int waitMilliseconds) {
     struct pollfd p = {STDIN_FILENO, POLLIN, 0};
-    return poll(&p, 1, 30) > 0;
+    for (;;) {
+        const int n = poll(&p, 1, waitMilliseconds);
+        if (n < 0 && errno == EINTR) continue;
+        return n > 0;
+    }
 }
 
 }  // namespace
@@ -104,7 +110,7 @@ int readKey() {
     if (modeSaved && c == savedMode.c_cc[VERASE]) return 8;
     if (c == 127 || c == 8) return 8;
     if (c == '\r' || c == '\n') return 13;
-    if (c != 27 || !moreBytesSoon()) return c;
+    if (c != 27 || !moreBytesSoon(30)) return c;
     // An escape sequence: a cursor or function key. It becomes one 224 and one code.
     int next = readByte();
     if (next == '[') {
@@ -120,7 +126,12 @@ int readKey() {
     return 224;
 }
 
-RawKeyboard::RawKeyboard() {
+bool terminalEditsLines() { return false; }
+
+void holdKeysOneByOne() {
+    static bool held = false;
+    if (held) return;
+    held = true;
     if (tcgetattr(STDIN_FILENO, &savedMode) != 0) return;
     rawMode = savedMode;
     rawMode.c_lflag &= ~(ICANON | ECHO);
@@ -130,14 +141,18 @@ RawKeyboard::RawKeyboard() {
     for (size_t i = 0; i < 4; ++i) handle(kEndingSignals[i], onEndingSignal, &oldEnding[i]);
     handle(SIGTSTP, onStop, &oldStop);
     handle(SIGCONT, onContinue, &oldCont);
+    std::atexit(restoreMode);
     tcsetattr(STDIN_FILENO, TCSANOW, &rawMode);
 }
 
-RawKeyboard::~RawKeyboard() {
-    if (!modeSaved) return;
-    restoreMode();
-    modeSaved = false;
-    for (size_t i = 0; i < 4; ++i) sigaction(kEndingSignals[i], &oldEnding[i], nullptr);
-    sigaction(SIGTSTP, &oldStop, nullptr);
-    sigaction(SIGCONT, &oldCont, nullptr);
+int readTerminalByte(int waitMilliseconds) {
+    if (waitMilliseconds >= 0 && !moreBytesSoon(waitMilliseconds)) return kNoByteYet;
+    return readByte();
+}
+
+int terminalColumns() {
+    struct winsize size = {};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+    if (ioctl(STDIN_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+    return 0;
 }

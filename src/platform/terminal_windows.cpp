@@ -1,7 +1,9 @@
 #include "platform/terminal.h"
 
+#define WIN32_LEAN_AND_MEAN
 #include <conio.h>
 #include <io.h>
+#include <windows.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -19,7 +21,20 @@ void clearTerminal() {
 // before the code of a cursor or function key.
 int readKey() { return _getch(); }
 
-// _getch reads the console without line editing and without echo, so there is no mode to set.
-RawKeyboard::RawKeyboard() {}
+// In code page 936 the console's own line input erases and moves over double-byte characters
+// whole.
+bool terminalEditsLines() { return true; }
 
-RawKeyboard::~RawKeyboard() {}
+// _getch reads the console without line editing and without echo, so there is no mode to set.
+void holdKeysOneByOne() {}
+
+int readTerminalByte(int waitMilliseconds) {
+    for (int waited = 0; waitMilliseconds >= 0 && !_kbhit(); waited += 5) {
+        if (waited >= waitMilliseconds) return kNoByteYet;
+        Sleep(5);
+    }
+    return _getch();
+}
+
+// Lines are edited by the console itself, which knows its own width.
+int terminalColumns() { return 0; }

@@ -175,3 +175,36 @@ TEST(TypedInput, StoredControlBytesShowAsQuestionMarksOnEveryScreenAndStayInTheF
         EXPECT_NE(h.out.find(shown), std::string::npos) << shown;
     }
 }
+
+// On a pipe nothing is edited: the bytes of a line are the answer, and one holding a control
+// byte (Backspace, a cursor key's Escape) is refused whole, as before.
+TEST(TypedInput, KeysOnAPipeAreTakenByteForByte) {
+    const struct {
+        std::string keys;
+        bool refused;
+    } cases[] = {
+        {"李卫冬\x7f东", true},
+        {"李卫冬\x08东", true},
+        {"李东\x1b[D卫", true},
+        {"张\x1b[A三", true},
+        {"旧名\x15新名", true},
+        {"\xc0"
+         "a",
+         false},
+        {"李\x80\xff", false},
+        {"\xc0", false},
+        {"张 三", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.keys));
+        Workdir dir;
+        writeRegister(dir);
+        const std::string crew = dir.read("crew.txt");
+        const RunResult r = dir.run(std::string(kAdminLogin) + "1\n3\nN1\n" + c.keys +
+                                    "\n男\n1990-01-02\n水手\n139\n");
+        EXPECT_EQ(countOf(r.out, "  输入内容不能包含控制字符。\n"), c.refused ? 1 : 0);
+        EXPECT_EQ(
+            dir.read("crew.txt"),
+            c.refused ? crew : crew + crewLine("N1", c.keys, "男", "1990-01-02", "水手", "139"));
+    }
+}

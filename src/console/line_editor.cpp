@@ -1,0 +1,267 @@
+#include "console/line_editor.h"
+
+namespace {
+
+bool isLeadByte(unsigned char byte) { return byte >= 0x81 && byte <= 0xFE; }
+bool isTrailByte(unsigned char byte) { return byte >= 0x40 && byte <= 0xFE && byte != 0x7F; }
+
+EditKey keyOf(EditKey::Kind kind) { return EditKey{kind, {}}; }
+
+// Byte widths: a GBK character is two bytes and two columns, an ASCII byte one of each.
+size_t widthAt(std::string_view text, size_t offset) {
+    return isLeadByte(static_cast<unsigned char>(text[offset])) && offset + 1 < text.size() ? 2 : 1;
+}
+
+std::string csiSequence(int count, char final) { return "\x1b[" + std::to_string(count) + final; }
+
+}  // namespace
+
+std::optional<EditKey> KeyDecoder::single(unsigned char byte) {
+    state_ = ground;
+    if (byte >= 0x20 && byte <= 0x7E) return EditKey{EditKey::insert, std::string(1, byte)};
+    if (isLeadByte(byte)) {
+        lead_ = byte;
+        state_ = lead;
+        return std::nullopt;
+    }
+    switch (byte) {
+        case 0x7F:
+        case 0x08:
+            return keyOf(EditKey::backspace);
+        case '\r':
+        case '\n':
+            return keyOf(EditKey::enter);
+        case 0x01:  // Ctrl-A
+            return keyOf(EditKey::home);
+        case 0x05:  // Ctrl-E
+            return keyOf(EditKey::end);
+        case 0x15:  // Ctrl-U
+            return keyOf(EditKey::clear);
+        case 0x04:  // Ctrl-D
+            return keyOf(EditKey::endOfInput);
+        case 0x1B:
+            state_ = escape;
+            return std::nullopt;
+        default:  // other control bytes, and 0x80 and 0xFF, which begin no GBK character
+            return std::nullopt;
+    }
+}
+
+std::optional<EditKey> KeyDecoder::csiKey(unsigned char final) const {
+    if (parameters_.empty()) {
+        switch (final) {
+            case 'D':
+                return keyOf(EditKey::left);
+            case 'C':
+                return keyOf(EditKey::right);
+            case 'H':
+                return keyOf(EditKey::home);
+            case 'F':
+                return keyOf(EditKey::end);
+            default:
+                return std::nullopt;
+        }
+    }
+    if (final != '~') return std::nullopt;
+    // The numbered keys of the VT220 and of rxvt: 1 and 7 Home, 4 and 8 End, 3 Delete.
+    if (parameters_ == "1" || parameters_ == "7") return keyOf(EditKey::home);
+    if (parameters_ == "4" || parameters_ == "8") return keyOf(EditKey::end);
+    if (parameters_ == "3") return keyOf(EditKey::erase);
+    return std::nullopt;
+}
+
+std::optional<EditKey> KeyDecoder::take(unsigned char byte) {
+    switch (state_) {
+        case ground:
+            return single(byte);
+        case lead:
+            state_ = ground;
+            if (isTrailByte(byte))
+                return EditKey{EditKey::insert, std::string{char(lead_), char(byte)}};
+            return single(byte);  // the lead byte alone is dropped
+        case escape:
+            if (byte == '[') {
+                parameters_.clear();
+                state_ = csi;
+                return std::nullopt;
+            }
+            if (byte == 'O') {
+                parameters_.clear();
+                state_ = ss3;
+                return std::nullopt;
+            }
+            // A control byte after Escape is a key of its own; Alt with a printable key is
+            // read whole and edits nothing.
+            if (byte < 0x20 || byte == 0x7F) return single(byte);
+            state_ = ground;
+            if (isLeadByte(byte)) {
+                // Alt with a GBK character: its second byte goes with it.
+                state_ = altLead;
+            }
+            return std::nullopt;
+        case altLead:
+            state_ = ground;
+            if (isTrailByte(byte)) return std::nullopt;
+            return single(byte);
+        case csi:
+        case ss3:
+            if (byte >= 0x20 && byte <= 0x3F) {
+                // Parameters and intermediates; no key of ours needs more than a few.
+                if (parameters_.size() < 16) parameters_.push_back(static_cast<char>(byte));
+                return std::nullopt;
+            }
+            if (byte >= 0x40 && byte <= 0x7E) {
+                state_ = ground;
+                return csiKey(byte);
+            }
+            // A sequence broken off by another key: that key counts.
+            return single(byte);
+    }
+    return std::nullopt;
+}
+
+void KeyDecoder::pause() {
+    if (state_ == escape) state_ = ground;
+}
+
+std::vector<EditKey> decodeKeys(std::string_view bytes) {
+    KeyDecoder decoder;
+    std::vector<EditKey> keys;
+    for (char byte : bytes) {
+        if (auto key = decoder.take(static_cast<unsigned char>(byte))) keys.push_back(*key);
+    }
+    decoder.pause();
+    return keys;
+}
+
+LineEditor::LineEditor(std::string_view prompt, int columns)
+    : columns_(columns >= 2 ? columns : 80), startColumn_(0) {
+    int column = 0;
+    for (size_t i = 0; i < prompt.size(); i += widthAt(prompt, i)) {
+        const char c = prompt[i];
+        if (c == '\n' || c == '\r') {
+            column = 0;
+            continue;
+        }
+        const int width = static_cast<int>(widthAt(prompt, i));
+        if (column + width > columns_) column = 0;
+        column += width;
+    }
+    startColumn_ = column;
+}
+
+std::string LineEditor::begin() {
+    // A prompt that fills its last row leaves the terminal waiting to wrap; the text then
+    // begins on the next row.
+    if (startColumn_ < columns_) return "";
+    startColumn_ = 0;
+    return "\r\n";
+}
+
+LineEditor::Place LineEditor::placeOf(size_t offset) const {
+    Place place{0, startColumn_};
+    for (size_t i = 0; i < text_.size(); i += widthAt(text_, i)) {
+        const int width = static_cast<int>(widthAt(text_, i));
+        // A character that does not fit at the end of a row starts the next one.
+        if (place.column + width > columns_) place = {place.row + 1, 0};
+        if (i >= offset) return place;
+        place.column += width;
+    }
+    if (place.column >= columns_) place = {place.row + 1, 0};
+    return place;
+}
+
+size_t LineEditor::previousStart(size_t offset) const {
+    size_t start = 0;
+    for (size_t i = 0; i < offset; i += widthAt(text_, i)) start = i;
+    return start;
+}
+
+size_t LineEditor::nextStart(size_t offset) const {
+    return offset < text_.size() ? offset + widthAt(text_, offset) : offset;
+}
+
+std::string LineEditor::moveTo(Place from, Place to) const {
+    std::string out;
+    if (to.row < from.row) out += csiSequence(from.row - to.row, 'A');
+    if (to.row > from.row) out += csiSequence(to.row - from.row, 'B');
+    out += '\r';
+    if (to.column > 0) out += csiSequence(to.column, 'C');
+    return out;
+}
+
+std::string LineEditor::redraw() {
+    std::string out = moveTo({cursorRow_, 0}, {0, startColumn_});
+    out += "\x1b[J";  // the rest of the screen, where the longer text was
+    out += text_;
+    const Place end = placeOf(text_.size());
+    // A text that fills its last row leaves the terminal waiting to wrap: wrap it now, so that
+    // the terminal's cursor stands where the next character goes.
+    if (end.column == 0 && end.row > 0) out += "\r\n";
+    const Place cursor = placeOf(cursor_);
+    if (cursor_ != text_.size()) out += moveTo(end, cursor);
+    cursorRow_ = cursor.row;
+    return out;
+}
+
+std::string LineEditor::apply(const EditKey& key) {
+    const Place was = placeOf(cursor_);
+    switch (key.kind) {
+        case EditKey::insert: {
+            const bool atEnd = cursor_ == text_.size();
+            text_.insert(cursor_, key.text);
+            cursor_ += key.text.size();
+            // Typed at the end and still short of the row's end: the character alone is shown.
+            if (atEnd && was.column + static_cast<int>(key.text.size()) < columns_) {
+                return key.text;
+            }
+            return redraw();
+        }
+        case EditKey::backspace: {
+            if (cursor_ == 0) return "";
+            const size_t start = previousStart(cursor_);
+            text_.erase(start, cursor_ - start);
+            cursor_ = start;
+            return redraw();
+        }
+        case EditKey::erase:
+            if (cursor_ == text_.size()) return "";
+            text_.erase(cursor_, nextStart(cursor_) - cursor_);
+            return redraw();
+        case EditKey::clear:
+            if (text_.empty()) return "";
+            text_.clear();
+            cursor_ = 0;
+            return redraw();
+        case EditKey::left:
+            if (cursor_ == 0) return "";
+            cursor_ = previousStart(cursor_);
+            break;
+        case EditKey::right:
+            if (cursor_ == text_.size()) return "";
+            cursor_ = nextStart(cursor_);
+            break;
+        case EditKey::home:
+            if (cursor_ == 0) return "";
+            cursor_ = 0;
+            break;
+        case EditKey::end:
+            if (cursor_ == text_.size()) return "";
+            cursor_ = text_.size();
+            break;
+        case EditKey::enter: {
+            const Place end = placeOf(text_.size());
+            std::string out = cursor_ == text_.size() ? "" : moveTo(was, end);
+            cursor_ = text_.size();
+            cursorRow_ = end.row;
+            // A text that filled its last row is already on a new one.
+            if (!(end.column == 0 && end.row > 0)) out += '\n';
+            return out;
+        }
+        case EditKey::endOfInput:
+            return "";
+    }
+    const Place now = placeOf(cursor_);
+    cursorRow_ = now.row;
+    return moveTo(was, now);
+}

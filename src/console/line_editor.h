@@ -1,0 +1,88 @@
+#pragma once
+
+// Line editing at a terminal that hands over single keys: keys are decoded from the bytes the
+// terminal sends, then applied to the line being typed, which the screen shows as it is kept.
+// Both are plain computations; the terminal itself is read and written by the caller.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct EditKey {
+    enum Kind {
+        insert,     // text: one printable ASCII byte or one GBK character (two bytes)
+        backspace,  // erase the character before the cursor
+        erase,      // Delete: erase the character under the cursor
+        left,
+        right,
+        home,
+        end,
+        clear,  // Ctrl-U: the whole line
+        enter,
+        endOfInput,  // Ctrl-D
+    };
+    Kind kind = insert;
+    std::string text;
+    bool operator==(const EditKey&) const = default;
+};
+
+// Turns the bytes a terminal sends into keys. Keys that edit nothing (Up, Down, function keys,
+// Alt with a key, other control bytes) are read whole and give no key.
+class KeyDecoder {
+  public:
+    // The key this byte completes, if any.
+    std::optional<EditKey> take(unsigned char byte);
+    // True right after an Escape byte: whether it begins a sequence or is a key of its own is
+    // told only by whether more bytes follow at once.
+    bool afterEscape() const { return state_ == escape; }
+    // No byte followed soon after the Escape: it was the Escape key, which edits nothing.
+    void pause();
+
+  private:
+    enum State { ground, lead, escape, altLead, csi, ss3 };
+    std::optional<EditKey> single(unsigned char byte);
+    std::optional<EditKey> csiKey(unsigned char final) const;
+    State state_ = ground;
+    unsigned char lead_ = 0;
+    std::string parameters_;
+};
+
+// All the keys in the bytes, as a terminal sending them at once would give them.
+std::vector<EditKey> decodeKeys(std::string_view bytes);
+
+// The line being typed after a prompt, and what the screen must be sent to show it. Columns
+// are counted as on a GBK terminal: a double-byte character is two columns, and one that does
+// not fit at the end of a row moves whole to the next.
+class LineEditor {
+  public:
+    // The prompt has been written from the start of a row, on a terminal this many columns wide.
+    LineEditor(std::string_view prompt, int columns);
+    // What to send before the first key.
+    std::string begin();
+
+    // Applies a key and returns the bytes that bring the screen in line with the text.
+    // Enter moves to the end of the text and to a new row.
+    std::string apply(const EditKey& key);
+
+    const std::string& text() const { return text_; }
+    size_t cursor() const { return cursor_; }
+    // Where a byte offset of the text stands on the screen: rows below the prompt's last row,
+    // and the column.
+    struct Place {
+        int row = 0;
+        int column = 0;
+    };
+    Place placeOf(size_t offset) const;
+
+  private:
+    size_t previousStart(size_t offset) const;
+    size_t nextStart(size_t offset) const;
+    std::string redraw();
+    std::string moveTo(Place from, Place to) const;
+    std::string text_;
+    size_t cursor_ = 0;
+    int columns_;
+    int startColumn_;
+    int cursorRow_ = 0;  // where the terminal's cursor is, in rows below the first
+};
