@@ -18,15 +18,43 @@ add_converter() {
     return 1
 }
 
+# Sets CONVERTER to the words that run a command under luit or screen (NAME), converting GBK;
+# DIR keeps screen's settings file. screen draws on the terminal's own screen, not on a
+# separate one that is taken away when it ends (ti@:te@): the program's last lines stay, and
+# lines that scroll off reach the terminal's scrollback.
+converter_words() {
+    local name="$1" dir="$2"
+    if [ "$name" = luit ]; then CONVERTER=(luit -encoding GBK --); return 0; fi
+    local rc="$dir/screen-gbk.rc"
+    printf 'startup_message off\ndefencoding GBK\ntermcapinfo * ti@:te@\n' >"$rc"
+    CONVERTER=(screen -U -c "$rc")
+}
+
+# Runs a command under CONVERTER (directly when that is empty) and returns the command's own
+# exit status. screen ends with 0 whatever its command did, so the command leaves its status
+# in a file.
+run_converted() {
+    if [ ${#CONVERTER[@]} -eq 0 ]; then
+        "$@"
+        return
+    fi
+    local status_file status
+    status_file=$(mktemp "${TMPDIR:-/tmp}/brevinor-status.XXXXXX")
+    "${CONVERTER[@]}" sh -c '"$@"; echo $? >"$0"' "$status_file" "$@" || true
+    status=$(cat "$status_file" 2>/dev/null || true)
+    rm -f "$status_file"
+    return "${status:-1}"
+}
+
 # Sets CONVERTER to the words that run a command under a working converter: one already on
 # PATH, else luit or screen installed from Debian's packages as long as nothing has to be
 # removed for it. Empty when none can be had; then one line of advice is printed. DIR keeps
 # the converter's settings file.
 choose_converter() {
     local dir="$1"
-    local rc="$dir/screen-gbk.rc"
-    printf 'startup_message off\ndefencoding GBK\n' >"$rc"
-    local luit=(luit -encoding GBK --) screen=(screen -U -c "$rc")
+    local -a luit=() screen=()
+    converter_words luit "$dir" && luit=("${CONVERTER[@]}")
+    converter_words screen "$dir" && screen=("${CONVERTER[@]}")
     CONVERTER=()
     if gbk_shown "${luit[@]}"; then CONVERTER=("${luit[@]}"); return 0; fi
     if gbk_shown "${screen[@]}"; then CONVERTER=("${screen[@]}"); return 0; fi

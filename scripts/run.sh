@@ -68,6 +68,10 @@ fi
 exe="$project/build/brevinor"
 if [ "$utf8" = yes ] && [ -t 0 ] && [ -t 1 ]; then
     choose_converter "$project/build"
-    if [ ${#CONVERTER[@]} -gt 0 ]; then exec "${CONVERTER[@]}" "$exe"; fi
+    if [ ${#CONVERTER[@]} -gt 0 ]; then
+        status=0
+        run_converted "$exe" || status=$?
+        exit "$status"
+    fi
 fi
 exec "$exe"

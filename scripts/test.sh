@@ -71,7 +71,7 @@ linux_build() {
 
 stage "Packages" packages none need_packages g++ cmake ninja-build libssl-dev libgtest-dev \
     googletest g++-mingw-w64-x86-64 g++-mingw-w64-x86-64-posix wine wine64 locales clang \
-    libclang-rt-14-dev dpkg-dev man-db
+    libclang-rt-14-dev dpkg-dev man-db tmux screen
 stage "Linux build" linux-build none linux_build
 stage "Linux tests" linux-tests ctest ctest --test-dir build --output-on-failure -j2
 stage "Windows tests under Wine" windows own scripts/test-windows.sh build

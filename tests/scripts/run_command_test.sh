@@ -1,0 +1,133 @@
+#!/usr/bin/env bash
+# The run command's start of the program under each GBK converter that works here, in tmux on a
+# UTF-8 terminal: the program's last words stay on the terminal after it ends, the run command
+# ends with the program's own status, and a long list can be scrolled back to its first row.
+# Usage: run_command_test.sh PROGRAM. Exits 77 (skipped) when tmux or every converter is missing.
+set -uo pipefail
+project="$(cd "$(dirname "$0")/../.." && pwd)"
+program="$(realpath "$1")"
+. "$project/scripts/deps.sh"
+. "$project/scripts/converter.sh"
+export LANG=C.UTF-8 LC_ALL=C.UTF-8
+command -v tmux >/dev/null || { echo "tmux is not installed"; exit 77; }
+
+scratch="$(mktemp -d)"
+socket="brevinor-test-$$"
+cleanup() {
+    tmux -L "$socket" kill-server 2>/dev/null
+    rm -rf "$scratch"
+}
+trap cleanup EXIT
+
+failures=0
+tested=0
+fail() {
+    echo "FAILED $*"
+    failures=$((failures + 1))
+}
+
+# The terminal's whole text, its scrollback included.
+screen_text() { tmux -L "$socket" capture-pane -p -J -S - -t brevinor 2>/dev/null; }
+
+# Waits up to 30 seconds for the text to appear on the terminal.
+wait_for() {
+    local i
+    for ((i = 0; i < 300; i++)); do
+        screen_text | grep -qF -- "$1" && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+keys() { tmux -L "$socket" send-keys -t brevinor "$@"; }
+
+# Starts the program in DIR under the converter NAME, as the run command does, in a terminal of
+# 100 columns and 30 rows; its status goes to DIR/status.
+start() {
+    local name="$1" dir="$2"
+    tmux -L "$socket" kill-server 2>/dev/null
+    tmux -L "$socket" -f /dev/null new-session -d -s brevinor -x 100 -y 30 \
+        "cd '$dir' && . '$project/scripts/deps.sh' && . '$project/scripts/converter.sh' &&
+         converter_words $name '$scratch' && { run_converted '$program'; echo \$? >'$dir/status'; }
+         sleep 600"
+}
+
+# The run command's status, once it has ended.
+status_of() {
+    local i
+    for ((i = 0; i < 300; i++)); do
+        [ -s "$1/status" ] && { cat "$1/status"; return; }
+        sleep 0.1
+    done
+    echo "none"
+}
+
+gbk() { printf '%s' "$1" | iconv -f UTF-8 -t GBK; }
+
+for name in luit screen; do
+    converter_words "$name" "$scratch"
+    if ! gbk_shown "${CONVERTER[@]}"; then
+        echo "skipped $name: it does not show GBK here"
+        continue
+    fi
+    tested=$((tested + 1))
+
+    # Three failed logins: the message stays, and so does the program's status.
+    dir="$scratch/$name-login"
+    mkdir -p "$dir"
+    printf 'admin\tadminpw\t1\n' >"$dir/user.txt"
+    : >"$dir/crew.txt"
+    start "$name" "$dir"
+    for attempt in 1 2 3; do
+        wait_for "账号：" || break
+        keys "admin" Enter
+        wait_for "密码：" || break
+        keys "wrong$attempt" Enter
+        wait_for "剩余" || true
+    done
+    status=$(status_of "$dir")
+    wait_for "登录失败次数过多，系统退出。" || fail "$name: the failed-login message is gone"
+    [ "$status" = 0 ] || fail "$name: status $status after three failed logins, not 0"
+
+    # A register that cannot be opened: the refusal stays and the status is 1.
+    dir="$scratch/$name-refused"
+    mkdir -p "$dir/crew.txt"
+    printf 'admin\tadminpw\t1\n' >"$dir/user.txt"
+    start "$name" "$dir"
+    wait_for "账号：" && keys "admin" Enter && wait_for "密码：" && keys "adminpw" Enter
+    status=$(status_of "$dir")
+    wait_for "无法打开船员档案 crew.txt，程序退出。" || fail "$name: the start-up refusal is gone"
+    [ "$status" = 1 ] || fail "$name: status $status after the refusal, not 1"
+
+    # 120 crew members listed: the first row can be scrolled back to.
+    dir="$scratch/$name-list"
+    mkdir -p "$dir"
+    printf 'admin\tadminpw\t1\n' >"$dir/user.txt"
+    for i in $(seq -w 1 120); do
+        printf 'C%s\t%s\t%s\t1985-04-12\t%s\t139%s\n' "$i" "$(gbk "船员$i")" "$(gbk 男)" \
+            "$(gbk 水手)" "$i"
+    done >"$dir/crew.txt"
+    start "$name" "$dir"
+    wait_for "账号：" && keys "admin" Enter && wait_for "密码：" && keys "adminpw" Enter
+    wait_for "请选择：" && keys "1" Enter
+    wait_for "返回主菜单" && keys "1" Enter
+    wait_for "共 120 名船员" || fail "$name: the list did not end"
+    text=$(screen_text)
+    grep -q '^C001 *船员001 ' <<<"$text" || fail "$name: the list's first row cannot be scrolled back to"
+    grep -q '^工号 *姓名 ' <<<"$text" || fail "$name: the list's header cannot be scrolled back to"
+    grep -q '^C120 *船员120 ' <<<"$text" || fail "$name: the list's last row is not shown"
+    keys Enter
+    wait_for "请选择：" && keys "0" Enter
+    sleep 0.5
+    keys "0" Enter
+    status=$(status_of "$dir")
+    wait_for "感谢使用，再见！" || fail "$name: the farewell is gone"
+    [ "$status" = 0 ] || fail "$name: status $status after the farewell, not 0"
+    [ "$failures" -eq 0 ] && echo "ok     $name"
+done
+
+if [ "$tested" -eq 0 ]; then
+    echo "no converter works here"
+    exit 77
+fi
+[ "$failures" -eq 0 ]
