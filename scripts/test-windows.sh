@@ -31,10 +31,17 @@ WRAP
 chmod +x "$out/wine-gbk"
 
 export WINEPREFIX="$out/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-# One server for all the runs below, so each start of the program is quick.
-wineserver -p 2>/dev/null || true
 if ! wineboot -i >/dev/null 2>&1; then
     echo "Wine cannot start here; the cross build above stands, its tests cannot run." >&2
+    exit 1
+fi
+# One server for all the runs below, so each start of the program is quick. It is started here,
+# once the prefix exists (on a new prefix it cannot start before wineboot), and after the server
+# of wineboot has gone: a server that a test's program started would carry that test's limits,
+# such as a file-size limit, into its own writes to the prefix.
+wineserver -w
+if ! wineserver -p; then
+    echo "The Wine server cannot be started; the cross build above stands, its tests cannot run." >&2
     exit 1
 fi
 

@@ -390,9 +390,10 @@ TEST(Terminal, KeysAtAPromptAreStoredAsTheScreenShowsThem) {
     EXPECT_TRUE(term.mode().c_lflag & ECHO);
 }
 
-// Keys typed while the program is busy are shown once, when the prompt reads them: the mode is
-// held from the first prompt to the end.
-TEST(Terminal, KeysTypedAheadAreEchoedOnce) {
+// Keys typed ahead of their prompts are shown once each, when their prompt reads them, and a
+// password typed ahead is never shown: the terminal hands over unechoed keys from the first
+// prompt to the end.
+TEST(Terminal, KeysTypedAheadAreShownOnceAndAPasswordNever) {
     Workdir dir;
     dir.write("user.txt", standardUsers());
     dir.write("crew.txt", "");
