@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The run command's start of the program under each GBK converter that works here, in tmux on a
 # UTF-8 terminal: the program's last words stay on the terminal after it ends, the run command
-# ends with the program's own status, and a long list can be scrolled back to its first row.
+# ends with the program's own status, a long list can be scrolled back to its first row, and a
+# Chinese name corrected with Backspace is stored as the screen shows it.
 # Usage: run_command_test.sh PROGRAM. Exits 77 (skipped) when tmux or every converter is missing.
 set -uo pipefail
 project="$(cd "$(dirname "$0")/../.." && pwd)"
@@ -116,8 +117,19 @@ for name in luit screen; do
     grep -q '^C001 *船员001 ' <<<"$text" || fail "$name: the list's first row cannot be scrolled back to"
     grep -q '^工号 *姓名 ' <<<"$text" || fail "$name: the list's header cannot be scrolled back to"
     grep -q '^C120 *船员120 ' <<<"$text" || fail "$name: the list's last row is not shown"
+    # A name typed in UTF-8 and corrected with Backspace: the converter hands over GBK, and the
+    # program erases the whole character.
     keys Enter
-    wait_for "请选择：" && keys "0" Enter
+    keys "3" Enter
+    wait_for "工号：" && keys "N1" Enter
+    wait_for "姓名：" && keys "李卫冬" && keys BSpace && keys "东" Enter
+    for answer in 男 1990-01-02 水手 139; do keys "$answer" Enter; done
+    wait_for "新增成功" || fail "$name: the crew member typed was not added"
+    grep -qF "$(gbk $'N1\t李卫东\t男')" "$dir/crew.txt" ||
+        fail "$name: the name typed is not stored as shown"
+    keys Enter
+    sleep 0.5
+    keys "0" Enter
     sleep 0.5
     keys "0" Enter
     status=$(status_of "$dir")
