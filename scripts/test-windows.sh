@@ -31,17 +31,14 @@ WRAP
 chmod +x "$out/wine-gbk"
 
 export WINEPREFIX="$out/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-if ! wineboot -i >/dev/null 2>&1; then
+# One server for all the runs below, so each start of the program is quick, and started here,
+# outside every test: a server that a test's program started would carry that test's limits,
+# such as a file-size limit, into its own writes to the prefix. It needs the prefix's folder,
+# which a new prefix does not have yet; wineboot then fills the prefix through this server and
+# starts Wine's own services, with their output away from the tests' pipes.
+mkdir -p "$WINEPREFIX"
+if ! wineserver -p || ! wineboot -i >/dev/null 2>&1; then
     echo "Wine cannot start here; the cross build above stands, its tests cannot run." >&2
-    exit 1
-fi
-# One server for all the runs below, so each start of the program is quick. It is started here,
-# once the prefix exists (on a new prefix it cannot start before wineboot), and after the server
-# of wineboot has gone: a server that a test's program started would carry that test's limits,
-# such as a file-size limit, into its own writes to the prefix.
-wineserver -w
-if ! wineserver -p; then
-    echo "The Wine server cannot be started; the cross build above stands, its tests cannot run." >&2
     exit 1
 fi
 
