@@ -13,6 +13,7 @@
 #include "report/export_menu.h"
 #include "report/history.h"
 #include "screens/alert_screen.h"
+#include "sheet_commands.h"
 
 namespace {
 
@@ -24,7 +25,8 @@ constexpr int kCertificatesDue = 3;
 
 const char* const kUsageLine =
     "用法：brevinor [due [天数] | report crew|certs|alerts|summary | history [编号] | "
-    "history --by 账号 | restore 编号 | --help | --version]\n";
+    "history --by 账号 | restore 编号 | import [--check] crew|certs 文件 | "
+    "export crew|certs 文件 | --help | --version]\n";
 
 // What was wrong with the arguments, then the usage line.
 int refuse(const std::string& reason) {
@@ -35,7 +37,7 @@ int refuse(const std::string& reason) {
 void printHelp() {
     std::cout << kUsageLine
               << "\n"
-                 "不带参数时进入菜单（需登录）。以下命令中只有 restore 需要管理员登录：\n"
+                 "不带参数时进入菜单（需登录）。以下命令中只有 restore 和 import 需要管理员登录：\n"
                  "  due [天数]         列出已过期及天数内到期的证书（天数 0-3650，默认 30）\n"
                  "  report crew        导出船员台账，输出文件名\n"
                  "  report certs       导出证书清单，输出文件名\n"
@@ -46,13 +48,21 @@ void printHelp() {
                  "  history --by 账号  只显示该账号所做的变更\n"
                  "  restore 编号       恢复最近一次删除的船员（连同一并删除的证书）或证书，\n"
                  "                     先要求管理员账号和密码\n"
+                 "  import crew|certs 文件\n"
+                 "                     从 CSV 文件（UTF-8 或 GBK）导入船员或证书：每行按新增时的\n"
+                 "                     规则检查，有一行有误则不导入任何记录；先要求管理员账号和密码\n"
+                 "  import --check crew|certs 文件\n"
+                 "                     只检查，不导入，不需登录\n"
+                 "  export crew|certs 文件\n"
+                 "                     将船员或证书写入 CSV 文件（UTF-8，Excel 可直接打开）\n"
                  "  --help             显示本说明\n"
                  "  --version          显示版本\n"
                  "\n"
                  "区域设置的字符集为 UTF-8 时，命令的输出和参数均为 UTF-8，否则为 GBK。\n"
                  "\n"
                  "退出状态：0 完成（due 没有列出证书），3 due 列出了证书或有无法读取的行，\n"
-                 "          1 无法读取船员档案、变更记录，无法写入报表，或未能恢复，\n"
+                 "          1 无法读取船员档案、变更记录，无法写入报表，未能恢复，\n"
+                 "            或未能导入、导出（导入失败时未作任何更改），\n"
                  "          2 参数有误。\n";
 }
 
@@ -130,6 +140,26 @@ int restoreCommand(const std::string& key) {
     return result.outcome == Outcome::saved ? kDone : kFailed;
 }
 
+// import [--check] crew|certs FILE and export crew|certs FILE. The file is named by the bytes
+// given, which are the system's own; only what is shown of it is GBK.
+int sheetCommand(const std::vector<std::string>& args, char** argv) {
+    const bool importing = args[0] == "import";
+    size_t at = 1;
+    const bool checkOnly = importing && args.size() > at && args[at] == "--check";
+    if (checkOnly) ++at;
+    if (args.size() <= at) return refuse("缺少表名（可选 crew、certs）。");
+    Sheet sheet = Sheet::crew;
+    if (!sheetNamed(args[at], sheet)) {
+        return refuse("没有名为 " + screenText(args[at]) + " 的表（可选 crew、certs）。");
+    }
+    if (args.size() <= at + 1) return refuse("缺少文件名。");
+    if (args.size() > at + 2) return refuse("参数过多。");
+    const std::string path = argv[at + 2];
+    const std::string shown = screenText(args[at + 1]);
+    return importing ? importCommand(sheet, path, shown, checkOnly)
+                     : exportCommand(sheet, path, shown);
+}
+
 }  // namespace
 
 bool loadRegister(CrewManager& manager) {
@@ -168,6 +198,8 @@ int runCommand(int argc, char** argv) {
         most = args.size() > 1 && args[1] == "--by" ? 2 : 1;
     } else if (command == "due" || command == "report" || command == "restore") {
         most = 1;
+    } else if (command == "import" || command == "export") {
+        most = command == "import" ? 3 : 2;
     } else if (command != "--help" && command != "--version") {
         return refuse("未知命令 " + screenText(command) + "。");
     }
@@ -207,6 +239,7 @@ int runCommand(int argc, char** argv) {
         if (!loadRegister(manager)) return kFailed;
         return report(manager, ReportNotice::fileName) ? kDone : kFailed;
     }
+    if (command == "import" || command == "export") return sheetCommand(args, argv);
     // restore
     if (args.size() < 2) return refuse("缺少要恢复的工号或证书编号。");
     return restoreCommand(args[1]);

@@ -143,15 +143,9 @@ std::string readKeep(const std::string& label, const std::string& current) {
 }
 
 bool refuseControlBytes(std::initializer_list<std::string_view> values) {
-    for (std::string_view value : values) {
-        for (char c : value) {
-            if (c != '\t' && isControlByte(c)) {
-                std::cout << "  输入内容不能包含控制字符。\n";
-                return true;
-            }
-        }
-    }
-    return false;
+    const char* refusal = controlRefusal(values);
+    if (refusal != nullptr) std::cout << "  " << refusal << '\n';
+    return refusal != nullptr;
 }
 
 bool inputEnded() { return ended; }

@@ -24,6 +24,22 @@ size_t charWidth(std::string_view text, size_t at) {
 
 }  // namespace
 
+const char* tabRefusal(std::initializer_list<std::string_view> values) {
+    for (std::string_view value : values) {
+        if (value.find('\t') != std::string_view::npos) return "输入内容不能包含制表符。";
+    }
+    return nullptr;
+}
+
+const char* controlRefusal(std::initializer_list<std::string_view> values) {
+    for (std::string_view value : values) {
+        for (char c : value) {
+            if (c != '\t' && isControlByte(c)) return "输入内容不能包含控制字符。";
+        }
+    }
+    return nullptr;
+}
+
 std::string trim(const std::string& text) {
     size_t first = 0;
     while (first < text.size() && isBlank(text[first])) ++first;

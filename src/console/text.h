@@ -1,5 +1,6 @@
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -12,6 +13,12 @@ bool strToInt(const std::string& text, int& out);
 // A byte below 0x20, or DEL: in a value it could drive the terminal (retitle it, clear it,
 // move the cursor), so no typed value may hold one and none is shown as it is.
 inline bool isControlByte(char c) { return static_cast<unsigned char>(c) < 0x20 || c == '\x7f'; }
+
+// A typed value with a tab would split a data file's line: the refusal of the first such value
+// (without its leading blanks and line end), or null.
+const char* tabRefusal(std::initializer_list<std::string_view> values);
+// The same for a control byte other than a tab.
+const char* controlRefusal(std::initializer_list<std::string_view> values);
 
 // A stored value as the screen shows it: every control byte as "?". Files and reports keep the
 // bytes themselves.

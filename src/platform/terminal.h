@@ -5,6 +5,9 @@
 // True when standard input is an interactive terminal (not a file or a pipe).
 bool stdinIsTerminal();
 
+// True when standard output is an interactive terminal, where a line may be overwritten.
+bool stdoutIsTerminal();
+
 // Clears the terminal's screen and puts the cursor at the top left.
 void clearTerminal();
 

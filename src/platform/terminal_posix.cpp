@@ -97,6 +97,8 @@ bool moreBytesSoon(int waitMilliseconds) {
 
 bool stdinIsTerminal() { return isatty(STDIN_FILENO) == 1; }
 
+bool stdoutIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
+
 void clearTerminal() { std::cout << "\x1b[H\x1b[2J" << std::flush; }
 
 int readKey() {

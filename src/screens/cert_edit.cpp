@@ -8,11 +8,12 @@
 #include "console/console.h"
 #include "model/certificate.h"
 #include "model/crew_manager.h"
+#include "model/entry_rules.h"
 #include "screens/crew_edit.h"
 
 namespace {
 
-const char* const kNumberTaken = "  该证书编号已存在！\n";
+const std::string kNumberTaken = std::string("  ") + kCertNoTaken + "\n";
 const char* const kNotFound = "  未找到该证书。\n";
 
 }  // namespace
@@ -21,19 +22,19 @@ void addCertUI(CrewManager& manager) {
     printTitle("新增证书");
     const std::string crewId = readLine("船员工号：");
     if (findCrew(manager, crewId) == nullptr) {
-        std::cout << "  未找到该船员。\n";
+        printRefusal(kCrewNotFound);
         return;
     }
     std::cout << "  证书类别：1-适任证书  2-健康证  3-培训合格证\n";
     const int type = readInt("请输入类别：", 0);
     if (type < 1 || type > 3) {
-        std::cout << "  类别输入有误。\n";
+        printRefusal(kKindWrong);
         return;
     }
     const std::string certNo = readLine("证书编号：");
     CertPlace taken;
     if (findCert(manager, certNo, taken)) {
-        std::cout << kNumberTaken;
+        printRefusal(kCertNoTaken);
         return;
     }
     const std::string name = readKeep("证书名称", kindName(type));
@@ -62,14 +63,14 @@ void addCertUI(CrewManager& manager) {
     Date issueDate;
     Date expiryDate;
     if (!Date::parse(issueText, issueDate) || !Date::parse(expiryText, expiryDate)) {
-        std::cout << "  日期格式错误，应为 YYYY-MM-DD。\n";
+        printRefusal(kCertDateWrong);
         return;
     }
     std::unique_ptr<Certificate> cert(createCertificate(type, certNo, crewId, name, issuer,
                                                         issueDate, expiryDate, extra1, extra2));
     std::string reason;
     if (!cert->validate(reason)) {
-        std::cout << "  " << reason << '\n';
+        printRefusal(reason.c_str());
         return;
     }
 
@@ -77,8 +78,8 @@ void addCertUI(CrewManager& manager) {
                         certNo,
                         {certNo, crewId, std::to_string(type), name, issueDate.toString(),
                          expiryDate.toString(), issuer, extra1, extra2}};
-    printOutcome(manager.apply(change), "  证书添加成功。\n", "  保存失败。\n", kNumberTaken,
-                 kNotFound);
+    printOutcome(manager.apply(change), "  证书添加成功。\n", "  保存失败。\n",
+                 kNumberTaken.c_str(), kNotFound);
 }
 
 void editCertUI(CrewManager& manager) {
@@ -137,7 +138,7 @@ void editCertUI(CrewManager& manager) {
         Change::editCert,
         certNo,
         {std::nullopt, std::nullopt, std::nullopt, name, issue, expiry, issuer, extra1, extra2}};
-    printOutcome(manager.apply(change), "  修改已保存。\n", "  保存失败。\n", kNumberTaken,
+    printOutcome(manager.apply(change), "  修改已保存。\n", "  保存失败。\n", kNumberTaken.c_str(),
                  kNotFound);
 }
 
@@ -155,5 +156,5 @@ void deleteCertUI(CrewManager& manager) {
     }
 
     printOutcome(manager.apply(Change{Change::deleteCert, certNo, {}}), "  删除成功。\n",
-                 "  保存失败。\n", kNumberTaken, kNotFound);
+                 "  保存失败。\n", kNumberTaken.c_str(), kNotFound);
 }

@@ -5,22 +5,21 @@
 
 #include "console/console.h"
 #include "model/crew_manager.h"
+#include "model/entry_rules.h"
 #include "model/journal.h"
 
 bool refuseTabs(std::initializer_list<std::string_view> values) {
-    for (std::string_view value : values) {
-        if (value.find('\t') != std::string_view::npos) {
-            std::cout << "  输入内容不能包含制表符。\n";
-            return true;
-        }
-    }
-    return false;
+    const char* refusal = tabRefusal(values);
+    if (refusal != nullptr) printRefusal(refusal);
+    return refusal != nullptr;
 }
+
+void printRefusal(const char* refusal) { std::cout << "  " << refusal << '\n'; }
 
 namespace {
 
-const char* const kNumberTaken = "  该工号已存在！\n";
-const char* const kNotFound = "  未找到该船员。\n";
+const std::string kNumberTaken = std::string("  ") + kCrewIdTaken + "\n";
+const std::string kNotFound = std::string("  ") + kCrewNotFound + "\n";
 
 }  // namespace
 
@@ -38,7 +37,7 @@ void printOutcome(const ChangeResult& result, const char* done, const char* fail
             std::cout << missing;
             break;
         case Outcome::ownerNotFound:
-            std::cout << kNotFound;
+            printRefusal(kCrewNotFound);
             break;
         case Outcome::invalid:
             std::cout << "  修改未生效：" << result.reason << '\n';
@@ -52,12 +51,8 @@ void printOutcome(const ChangeResult& result, const char* done, const char* fail
 void addCrewUI(CrewManager& manager) {
     printTitle("新增船员");
     const std::string id = readLine("工号：");
-    if (id.empty()) {
-        std::cout << "  工号不能为空。\n";
-        return;
-    }
-    if (findCrew(manager, id) != nullptr) {
-        std::cout << kNumberTaken;
+    if (const char* refusal = crewIdRefusal(id, findCrew(manager, id) != nullptr)) {
+        printRefusal(refusal);
         return;
     }
     const std::string name = readLine("姓名：");
@@ -71,21 +66,21 @@ void addCrewUI(CrewManager& manager) {
     if (refuseControlBytes({id, name, gender, birthText, rank, phone})) return;
     Date birthDate;
     if (!Date::parse(birthText, birthDate)) {
-        std::cout << "  出生日期格式错误！\n";
+        printRefusal(kBirthDateWrong);
         return;
     }
 
     const Change change{Change::addCrew, id, {id, name, gender, birthDate.toString(), rank, phone}};
     const std::string done = "  新增成功，已保存到 " + manager.crewFile + "。\n";
     printOutcome(manager.apply(change), done.c_str(), "  保存失败，请检查文件是否被占用。\n",
-                 kNumberTaken, kNotFound);
+                 kNumberTaken.c_str(), kNotFound.c_str());
 }
 
 void editCrewUI(CrewManager& manager) {
     printTitle("修改船员信息");
     const Crew* crew = findCrew(manager, readLine("请输入要修改的工号："));
     if (crew == nullptr) {
-        std::cout << kNotFound;
+        printRefusal(kCrewNotFound);
         return;
     }
     const std::string id = crew->id;
@@ -117,15 +112,15 @@ void editCrewUI(CrewManager& manager) {
 
     // Only what was typed changes: Enter keeps whatever the register holds when it is saved.
     const Change change{Change::editCrew, id, {std::nullopt, name, gender, birth, rank, phone}};
-    printOutcome(manager.apply(change), "  修改已保存。\n", "  保存失败。\n", kNumberTaken,
-                 kNotFound);
+    printOutcome(manager.apply(change), "  修改已保存。\n", "  保存失败。\n", kNumberTaken.c_str(),
+                 kNotFound.c_str());
 }
 
 void deleteCrewUI(CrewManager& manager) {
     printTitle("删除船员");
     const Crew* crew = findCrew(manager, readLine("请输入要删除的工号："));
     if (crew == nullptr) {
-        std::cout << kNotFound;
+        printRefusal(kCrewNotFound);
         return;
     }
     const std::string id = crew->id;
@@ -138,5 +133,5 @@ void deleteCrewUI(CrewManager& manager) {
     }
 
     printOutcome(manager.apply(Change{Change::deleteCrew, id, {}}), "  删除成功。\n",
-                 "  删除失败。\n", kNumberTaken, kNotFound);
+                 "  删除失败。\n", kNumberTaken.c_str(), kNotFound.c_str());
 }

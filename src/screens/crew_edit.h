@@ -14,6 +14,9 @@ void deleteCrewUI(CrewManager& manager);
 // fields apart by tabs.
 bool refuseTabs(std::initializer_list<std::string_view> values);
 
+// A dialogue's refusal on its own line, after two blanks.
+void printRefusal(const char* refusal);
+
 // What a saved, refused or failed change means to a dialogue: its success text (with the
 // history's notice when its lines could not be written), the text of a number another run took
 // or of a record gone, or its failure text.

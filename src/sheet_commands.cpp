@@ -1,0 +1,102 @@
+#include "sheet_commands.h"
+
+#include <algorithm>
+#include <iostream>
+
+#include "command_line.h"
+#include "model/crew_manager.h"
+#include "platform/terminal.h"
+#include "report/csv_export.h"
+#include "transfer/import_rows.h"
+#include "transfer/sheet_text.h"
+
+namespace {
+
+constexpr int kDone = 0;
+constexpr int kNothingDone = 1;
+
+// "船员 N 人" or "证书 N 本".
+std::string countText(Sheet sheet, size_t count) {
+    return sheet == Sheet::crew ? "船员 " + std::to_string(count) + " 人"
+                                : "证书 " + std::to_string(count) + " 本";
+}
+
+size_t recordCount(Sheet sheet, const CrewManager& manager) {
+    if (sheet == Sheet::crew) return manager.crews.size();
+    size_t count = 0;
+    for (const Crew* crew : manager.crews) count += crew->certs.size();
+    return count;
+}
+
+// A file of many rows shows on a terminal how far the check has come, on one line that the
+// next output overwrites.
+constexpr size_t kProgressRows = 10000;
+
+void showProgress(size_t done, size_t total) {
+    std::cout << "\r  正在检查：第 " << done << " 行，共 " << total << " 行" << std::flush;
+}
+
+void clearProgress() { std::cout << '\r' << std::string(48, ' ') << '\r' << std::flush; }
+
+// The header's faults: a file without the columns it needs is not read further.
+bool reportColumns(const ColumnMap& columns) {
+    for (const std::string& name : columns.unknown) std::cout << "  忽略未知列：" << name << '\n';
+    for (const std::string& name : columns.missing) std::cout << "  缺少列：" << name << '\n';
+    for (const std::string& name : columns.repeated) std::cout << "  重复列：" << name << '\n';
+    return columns.missing.empty() && columns.repeated.empty();
+}
+
+}  // namespace
+
+bool sheetNamed(const std::string& word, Sheet& sheet) {
+    if (word == "crew") {
+        sheet = Sheet::crew;
+        return true;
+    }
+    if (word == "certs") {
+        sheet = Sheet::certs;
+        return true;
+    }
+    return false;
+}
+
+int exportCommand(Sheet sheet, const std::string& path, const std::string& shown) {
+    CrewManager manager("crew.txt", "cert.txt");
+    if (!loadRegister(manager)) return kNothingDone;
+    if (!exportSheet(sheet, manager, path)) {
+        std::cout << "  无法写入文件 " << shown << "。\n";
+        return kNothingDone;
+    }
+    std::cout << "  已导出" << countText(sheet, recordCount(sheet, manager)) << "。\n";
+    return kDone;
+}
+
+int importCommand(Sheet sheet, const std::string& path, const std::string& shown,
+                  bool checkOnly) {
+    std::string bytes;
+    if (readWholeFile(path, bytes) != OpenResult::ok) {
+        std::cout << "  无法读取文件 " << shown << "。\n";
+        return kNothingDone;
+    }
+    const SheetText text = sheetTextOf(bytes);
+    bytes = std::string();
+    CrewManager manager("crew.txt", "cert.txt");
+    if (!loadRegister(manager)) return kNothingDone;
+
+    const size_t lines = static_cast<size_t>(std::count(text.gbk.begin(), text.gbk.end(), '\n'));
+    const bool progress = lines > kProgressRows && stdoutIsTerminal();
+    const ImportPlan plan =
+        planImport(sheet, text, manager, progress ? ImportProgress(showProgress) : nullptr);
+    if (progress) clearProgress();
+    if (!reportColumns(plan.columns)) return kNothingDone;
+    if (!plan.refusals.empty()) {
+        for (const std::string& refusal : plan.refusals) std::cout << refusal << '\n';
+        std::cout << "  共 " << plan.refusals.size() << " 行有误，未导入任何记录。\n";
+        return kNothingDone;
+    }
+    if (checkOnly) {
+        std::cout << "  检查通过，可导入" << countText(sheet, plan.changes.size()) << "。\n";
+        return kDone;
+    }
+    return kNothingDone;
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// One record of a comma-separated text.
+struct CsvRecord {
+    size_t line = 0;   // the line it begins on, the text's first line being 1
+    size_t begin = 0;  // its bytes in the text, line end excluded
+    size_t end = 0;
+    std::vector<std::string_view> fields;  // valid until the next record is read
+};
+
+// Reads comma-separated text as spreadsheets write it (RFC 4180): records end at LF or CR LF;
+// a field in double quotes may hold commas, line ends and quotes written twice. A quote inside
+// a field that does not begin with one is an ordinary byte, as is anything after a closing
+// quote; a quote never closed runs to the end of the text.
+class CsvReader {
+  public:
+    explicit CsvReader(std::string_view text) : text_(text) {}
+    // The next record; false at the end of the text.
+    bool next(CsvRecord& record);
+
+  private:
+    std::string_view text_;
+    size_t pos_ = 0;
+    size_t line_ = 1;
+    std::string buffer_;  // the record's fields, quotes undone, one after another
+    std::vector<size_t> bounds_;
+};

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "model/change.h"
+#include "transfer/sheet_columns.h"
+#include "transfer/sheet_text.h"
+
+class CrewManager;
+
+// A sheet's rows checked as the add dialogues check what is typed, against a register and
+// against the rows before them: the additions of the rows that pass and why each other row is
+// refused.
+struct ImportPlan {
+    ColumnMap columns;
+    // "  第 N 行：" and the dialogue's refusal, in the file's order.
+    std::vector<std::string> refusals;
+    // One addition per row, in the file's order, and the line each row begins on.
+    std::vector<Change> changes;
+    std::vector<size_t> lines;
+};
+
+// Called now and then with the lines read so far and the file's lines.
+using ImportProgress = std::function<void(size_t done, size_t total)>;
+
+// Checks every row of the text; the header is its first record. With columns missing, no row
+// is checked.
+ImportPlan planImport(Sheet sheet, const SheetText& text, const CrewManager& manager,
+                      const ImportProgress& progress = nullptr);
+
+// A row's refusal as the import lists it.
+std::string rowRefusal(size_t line, const std::string& refusal);
+
+// A value as a spreadsheet cell holds it: export puts a "'" before a text a spreadsheet would
+// take for a formula (=, +, -, @) or that begins with "'"; import takes one such "'" away.
+std::string cellOf(std::string_view value);
+std::string_view valueOfCell(std::string_view cell);

@@ -1,0 +1,110 @@
+#include "transfer/sheet_text.h"
+
+#include "model/date.h"
+#include "platform/files.h"
+#include "platform/text_encoding.h"
+
+namespace {
+
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Reads 1 to `most` digits at pos; false when there are none or more than `most`.
+bool readNumber(std::string_view text, size_t& pos, size_t fewest, size_t most, int& value) {
+    const size_t start = pos;
+    value = 0;
+    while (pos < text.size() && isDigit(text[pos])) value = value * 10 + (text[pos++] - '0');
+    const size_t count = pos - start;
+    return count >= fewest && count <= most;
+}
+
+}  // namespace
+
+bool isUtf8(std::string_view bytes) {
+    const size_t size = bytes.size();
+    size_t i = 0;
+    while (i < size) {
+        const unsigned char lead = static_cast<unsigned char>(bytes[i]);
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        }
+        size_t width = 0;
+        unsigned char low = 0x80;  // the range of the byte after the lead
+        unsigned char high = 0xBF;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            width = 2;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            width = 3;
+            if (lead == 0xE0) low = 0xA0;   // overlong
+            if (lead == 0xED) high = 0x9F;  // surrogates
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            width = 4;
+            if (lead == 0xF0) low = 0x90;   // overlong
+            if (lead == 0xF4) high = 0x8F;  // past U+10FFFF
+        } else {
+            return false;
+        }
+        if (i + width > size) return false;
+        const unsigned char second = static_cast<unsigned char>(bytes[i + 1]);
+        if (second < low || second > high) return false;
+        for (size_t k = 2; k < width; ++k) {
+            if ((static_cast<unsigned char>(bytes[i + k]) & 0xC0) != 0x80) return false;
+        }
+        i += width;
+    }
+    return true;
+}
+
+SheetText sheetTextOf(std::string_view bytes) {
+    SheetText text;
+    if (bytes.starts_with(kUtf8Mark)) {
+        text.gbk = utf8ToGbk(bytes.substr(kUtf8Mark.size()), text.unmapped);
+    } else if (isUtf8(bytes)) {
+        text.gbk = utf8ToGbk(bytes, text.unmapped);
+    } else {
+        text.gbk.assign(bytes);
+    }
+    return text;
+}
+
+bool parseSheetDate(std::string_view text, Date& date) {
+    if (text.size() < 8 || text.size() > 10) return false;
+    size_t pos = 0;
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    if (!readNumber(text, pos, 4, 4, year) || pos >= text.size()) return false;
+    const char separator = text[pos];
+    if (separator != '-' && separator != '/') return false;
+    ++pos;
+    if (!readNumber(text, pos, 1, 2, month) || pos >= text.size() || text[pos] != separator) {
+        return false;
+    }
+    ++pos;
+    if (!readNumber(text, pos, 1, 2, day) || pos != text.size()) return false;
+    Date parsed;
+    parsed.year = year;
+    parsed.month = month;
+    parsed.day = day;
+    if (!parsed.isValid()) return false;
+    date = parsed;
+    return true;
+}
+
+OpenResult readWholeFile(const std::string& path, std::string& bytes) {
+    InputFile file;
+    const OpenResult opened = file.open(path);
+    if (opened != OpenResult::ok) return opened;
+    bytes.clear();
+    constexpr size_t kBlock = 1 << 20;
+    for (;;) {
+        const size_t size = bytes.size();
+        bytes.resize(size + kBlock);
+        const long long n = file.read(bytes.data() + size, kBlock);
+        if (n < 0) return OpenResult::unreadable;
+        bytes.resize(size + static_cast<size_t>(n));
+        if (n == 0) return OpenResult::ok;
+    }
+}

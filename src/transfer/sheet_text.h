@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/files.h"
+
+struct Date;
+
+// The text of a spreadsheet file as the program holds text: GBK.
+struct SheetText {
+    std::string gbk;
+    // Where a character of a UTF-8 file that GBK has no form for became "?", in increasing order.
+    std::vector<size_t> unmapped;
+};
+
+// A file that begins with the UTF-8 byte order mark, or that is valid UTF-8 throughout, is
+// UTF-8 (as spreadsheets save "CSV UTF-8") and is converted, without its mark; any other file is
+// taken to be GBK already.
+SheetText sheetTextOf(std::string_view bytes);
+
+// Whether the bytes are UTF-8 throughout (no overlong forms, no surrogates, nothing past
+// U+10FFFF).
+bool isUtf8(std::string_view bytes);
+
+// A date as spreadsheets write it: YYYY-MM-DD, or YYYY-M-D or YYYY/M/D with one- or two-digit
+// month and day. False, with the target unchanged, when it is none of these or no valid date.
+bool parseSheetDate(std::string_view text, Date& date);
+
+// The whole content of a regular file; anything but OpenResult::ok when it cannot be read.
+OpenResult readWholeFile(const std::string& path, std::string& bytes);
