@@ -5,6 +5,8 @@
 
 #include "command_line.h"
 #include "model/crew_manager.h"
+#include "model/entry_rules.h"
+#include "model/journal.h"
 #include "platform/terminal.h"
 #include "report/csv_export.h"
 #include "transfer/import_rows.h"
@@ -44,6 +46,35 @@ bool reportColumns(const ColumnMap& columns) {
     for (const std::string& name : columns.missing) std::cout << "  缺少列：" << name << '\n';
     for (const std::string& name : columns.repeated) std::cout << "  重复列：" << name << '\n';
     return columns.missing.empty() && columns.repeated.empty();
+}
+
+// Every row in one change, under the lock, against the register as another run may just have
+// saved it: a key taken since the check refuses the whole import.
+int addRows(Sheet sheet, const ImportPlan& plan, CrewManager& manager) {
+    if (!plan.changes.empty()) {
+        const ChangeResult result = manager.apply(plan.changes);
+        if (result.outcome == Outcome::saveFailed) {
+            std::cout << "  保存失败，未导入任何记录。\n";
+            return kNothingDone;
+        }
+        if (result.outcome != Outcome::saved) {
+            std::string refusal = result.reason;
+            if (result.outcome == Outcome::keyTaken) {
+                refusal = sheet == Sheet::crew ? kCrewIdTaken : kCertNoTaken;
+            } else if (result.outcome == Outcome::ownerNotFound ||
+                       result.outcome == Outcome::notFound) {
+                refusal = kCrewNotFound;
+            }
+            std::cout << rowRefusal(plan.lines.at(result.refusedChange), refusal) << '\n'
+                      << "  共 1 行有误，未导入任何记录。\n";
+            return kNothingDone;
+        }
+        if (result.journalFailed) std::cout << kJournalNotice;
+        std::cout << "  已导入" << countText(sheet, plan.changes.size()) << "。\n";
+        return kDone;
+    }
+    std::cout << "  已导入" << countText(sheet, 0) << "。\n";
+    return kDone;
 }
 
 }  // namespace
@@ -98,5 +129,5 @@ int importCommand(Sheet sheet, const std::string& path, const std::string& shown
         std::cout << "  检查通过，可导入" << countText(sheet, plan.changes.size()) << "。\n";
         return kDone;
     }
-    return kNothingDone;
+    return addRows(sheet, plan, manager);
 }

@@ -38,17 +38,17 @@ std::string fromWide(UINT codePage, const std::wstring& wide, bool& lossless) {
     return out;
 }
 
-// The bytes of the UTF-8 character at the start of the text, or 1 when no whole character
-// starts there.
+// The bytes of the UTF-8 character at the start of the text. A character cut short counts as
+// far as it goes, and a byte that begins no character counts alone, so that what follows is
+// read anew.
 size_t utf8CharWidth(std::string_view text) {
-    const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(0);
+    const unsigned char lead = static_cast<unsigned char>(text[0]);
     const size_t width = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 1;
-    if (width > text.size()) return 1;
-    for (size_t i = 1; i < width; ++i) {
-        if ((byte(i) & 0xC0) != 0x80) return 1;
+    size_t k = 1;
+    while (k < width && k < text.size() && (static_cast<unsigned char>(text[k]) & 0xC0) == 0x80) {
+        ++k;
     }
-    return width;
+    return k;
 }
 
 // The bytes of the GBK character at the start of the text: two after a lead byte, else one.

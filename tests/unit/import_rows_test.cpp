@@ -1,0 +1,205 @@
+// The rows of a spreadsheet checked by the add dialogues' rules, against a small register.
+
+#include "transfer/import_rows.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "model/crew_manager.h"
+#include "model/date.h"
+
+namespace {
+
+// YYYY-MM-DD, or as a spreadsheet writes it (YYYY/M/D), of today plus the offset in days.
+std::string day(int offset) { return Date::fromDays(Date::today().toDays() + offset).toString(); }
+std::string sheetDay(int offset) {
+    const Date date = Date::fromDays(Date::today().toDays() + offset);
+    return std::to_string(date.year) + "/" + std::to_string(date.month) + "/" +
+           std::to_string(date.day);
+}
+
+// C001 with the health certificate H001.
+struct Register {
+    Register() : manager("crew.txt", "cert.txt") {
+        manager.loadText(
+            "C001\t张三\t男\t1985-04-12\t船长\t139\n",
+            "H001\tC001\t2\t健康证\t" + day(-100) + "\t" + day(200) + "\t局\t医院\t合格\n");
+    }
+    ImportPlan plan(Sheet sheet, const std::string& csv) const {
+        return planImport(sheet, sheetTextOf(csv), manager);
+    }
+    CrewManager manager;
+};
+
+std::vector<std::string> keysOf(const ImportPlan& plan) {
+    std::vector<std::string> keys;
+    for (const Change& change : plan.changes) keys.push_back(change.key);
+    return keys;
+}
+
+const std::string kCrewHeader = "工号,姓名,性别,出生日期,职务,联系电话\n";
+const std::string kCertHeader =
+    "证书编号,工号,类别,证书名称,发证日期,到期日期,签发机关,职务,适用船型,体检机构,体检结论,"
+    "培训项目\n";
+
+}  // namespace
+
+TEST(ImportRows, CrewRowsRefusedWithTheDialoguesWords) {
+    const std::string csv = kCrewHeader +
+                            "C002,李四,女,1990-1-2,大副,138\n"        // 2: accepted, date padded
+                            ",王五,男,1990-01-02,水手,1\n"            // 3
+                            "C001,王五,男,1990-01-02,水手,1\n"        // 4: in the register
+                            "C002,王五,男,1990-01-02,水手,1\n"        // 5: row 2 has it
+                            "C003,\"王\t五\",男,1990-01-02,水手,1\n"  // 6
+                            "C004,\"王\n五\",男,1990-01-02,水手,1\n"  // 7-8: a quoted line break
+                            "C005,王五,男,1990-02-30,水手,1\n"        // 9
+                            "C006,王五,男,1990.01.02,水手,1\n"        // 10
+                            "C007,王\x01五,男,1990-01-02,水手,1\n"    // 11
+                            "\n"                                      // 12: an empty line
+                            ",,,,,\n"                                 // 13: an empty row
+                            "  C008  , 赵六 ,男,1990/12/31,水手,\n";  // 14: blanks trimmed
+    const Register reg;
+    const ImportPlan plan = reg.plan(Sheet::crew, csv);
+    EXPECT_EQ(plan.refusals, (std::vector<std::string>{
+                                 "  第 3 行：工号不能为空。",
+                                 "  第 4 行：该工号已存在！",
+                                 "  第 5 行：该工号已存在！",
+                                 "  第 6 行：输入内容不能包含制表符。",
+                                 "  第 7 行：输入内容不能包含控制字符。",
+                                 "  第 9 行：出生日期格式错误！",
+                                 "  第 10 行：出生日期格式错误！",
+                                 "  第 11 行：输入内容不能包含控制字符。",
+                             }));
+    EXPECT_EQ(keysOf(plan), (std::vector<std::string>{"C002", "C008"}));
+    ASSERT_EQ(plan.changes.size(), 2u);
+    EXPECT_EQ(plan.changes[0].fields[3], "1990-01-02");
+    const std::vector<std::optional<std::string>> c008 = {"C008",       "赵六", "男",
+                                                          "1990-12-31", "水手", ""};
+    EXPECT_EQ(plan.changes[1].fields, c008);
+    EXPECT_EQ(plan.lines, (std::vector<size_t>{2, 14}));
+}
+
+TEST(ImportRows, CertificateRowsRefusedWithTheDialoguesWords) {
+    const std::string issue = sheetDay(-10);
+    const std::string expiry = sheetDay(300);
+    const std::string dates = "," + issue + "," + expiry + ",局,";
+    const std::string csv =
+        kCertHeader + "A1,C001,1,船长证" + dates + "船长,远洋,,,,\n" +  // 2: accepted
+        "H2,C001,健康证," + dates + ",,医院,合格,\n" +  // 3: kind by name, name empty
+        "T3,C001,3," + dates + ",,,,基本安全\n" +       // 4: accepted
+        "X1,C999,1,证" + dates + "船长,远洋,,,,\n" +    // 5: no such crew member
+        "X2,,1,证" + dates + "船长,远洋,,,,\n" +        // 6: no staff number
+        "X3,C001,4,证" + dates + "船长,远洋,,,,\n" +    // 7
+        "X4,C001,x,证" + dates + "船长,远洋,,,,\n" +    // 8
+        "H001,C001,1,证" + dates + "船长,远洋,,,,\n" +  // 9: in the register
+        "A1,C001,1,证" + dates + "船长,远洋,,,,\n" +    // 10: row 2 has it
+        ",C001,1,证" + dates + "船长,远洋,,,,\n" +      // 11
+        "X5,C001,1,证,2024-13-01," + expiry + ",局,船长,远洋,,,,\n" +                 // 12
+        "X6,C001,1,证," + issue + ",," + "局,船长,远洋,,,,\n" +                       // 13
+        "X7,C001,1,证," + expiry + "," + issue + ",局,船长,远洋,,,,\n" +              // 14
+        "X8,C001,1,证" + dates + ",远洋,,,,\n" +                                      // 15
+        "X9,C001,1,证" + dates + "船长,,,,,\n" +                                      // 16
+        "Y1,C001,2,证" + dates + ",,,合格,\n" +                                       // 17
+        "Y2,C001,2,证" + dates + ",,医院,不合格,\n" +                                 // 18
+        "Y3,C001,2,证," + issue + "," + sheetDay(-10 + 731) + ",局,,,医院,合格,\n" +  // 19
+        "Y4,C001,2,证," + issue + "," + sheetDay(-10 + 730) +
+        ",局,,,医院,合格,\n" +                                // 20: accepted
+        "Y5,C001,3,证" + dates + "船长,远洋,医院,合格,\n" +   // 21: the course is empty
+        "Y6,C001,1,\"证\t书\"" + dates + "船长,远洋,,,,\n" +  // 22
+        "Y7,C001,1,证" + dates + "\"船\r\n长\",远洋,,,,\n" +  // 23-24
+        "Y8,C001,3,证" + dates + "\x7f,,,,基本安全\n";        // 25: a control byte in the duty,
+                                                              // which a course has no use for
+    const Register reg;
+    const ImportPlan plan = reg.plan(Sheet::certs, csv);
+    EXPECT_EQ(plan.refusals, (std::vector<std::string>{
+                                 "  第 5 行：未找到该船员。",
+                                 "  第 6 行：未找到该船员。",
+                                 "  第 7 行：类别输入有误。",
+                                 "  第 8 行：类别输入有误。",
+                                 "  第 9 行：该证书编号已存在！",
+                                 "  第 10 行：该证书编号已存在！",
+                                 "  第 11 行：证书编号不能为空",
+                                 "  第 12 行：日期格式错误，应为 YYYY-MM-DD。",
+                                 "  第 13 行：日期格式错误，应为 YYYY-MM-DD。",
+                                 "  第 14 行：到期日期必须晚于发证日期",
+                                 "  第 15 行：职务不能为空",
+                                 "  第 16 行：适用船型不能为空",
+                                 "  第 17 行：体检机构不能为空",
+                                 "  第 18 行：健康证体检结论必须为“合格”",
+                                 "  第 19 行：健康证有效期不能超过 2 年",
+                                 "  第 21 行：培训项目不能为空",
+                                 "  第 22 行：输入内容不能包含制表符。",
+                                 "  第 23 行：输入内容不能包含控制字符。",
+                             }));
+    EXPECT_EQ(keysOf(plan), (std::vector<std::string>{"A1", "H2", "T3", "Y4", "Y8"}));
+    ASSERT_EQ(plan.changes.size(), 5u);
+    // The kind's name for an empty certificate name; each kind takes only its own columns.
+    const std::vector<std::optional<std::string>> h2 = {
+        "H2", "C001", "2", "健康证", day(-10), day(300), "局", "医院", "合格"};
+    EXPECT_EQ(plan.changes[1].fields, h2);
+    EXPECT_EQ(plan.changes[2].fields[7], "基本安全");
+    EXPECT_EQ(plan.changes[2].fields[8], "");
+}
+
+TEST(ImportRows, ColumnsFoundByName) {
+    const Register reg;
+    // Any order, unknown columns named, export's own extra columns passed over without a word.
+    const ImportPlan reordered =
+        reg.plan(Sheet::certs,
+                 "备注,到期日期,工号,证书编号,类别,发证日期,签发机关,培训项目,状态,剩余天数\n"
+                 "x," +
+                     sheetDay(100) + ",C001,T9,3," + sheetDay(-1) + ",局,消防,正常,100\n");
+    EXPECT_EQ(reordered.columns.unknown, (std::vector<std::string>{"备注"}));
+    EXPECT_TRUE(reordered.columns.missing.empty());
+    EXPECT_TRUE(reordered.refusals.empty());
+    ASSERT_EQ(keysOf(reordered), (std::vector<std::string>{"T9"}));
+    EXPECT_EQ(reordered.changes[0].fields[3], "培训合格证");
+
+    // Missing and repeated columns: no row is checked.
+    const ImportPlan missing = reg.plan(Sheet::crew, "工号,姓名,出生日期,姓名\n,,,\nC001,a,b,c\n");
+    EXPECT_EQ(missing.columns.missing, (std::vector<std::string>{"性别", "职务", "联系电话"}));
+    EXPECT_EQ(missing.columns.repeated, (std::vector<std::string>{"姓名"}));
+    EXPECT_TRUE(missing.refusals.empty());
+    EXPECT_TRUE(missing.changes.empty());
+
+    // The certificate name and the kinds' own columns may be left out; the rest may not.
+    const ImportPlan bare =
+        reg.plan(Sheet::certs, "证书编号,工号,类别,发证日期,到期日期,签发机关\n");
+    EXPECT_TRUE(bare.columns.missing.empty());
+    const ImportPlan empty = reg.plan(Sheet::certs, "");
+    EXPECT_EQ(empty.columns.missing.size(), 6u);
+}
+
+TEST(ImportRows, Utf8RowsGbkCannotHold) {
+    const Register reg;
+    const std::string csv = reinterpret_cast<const char*>(
+        u8"\uFEFF工号,姓名,性别,出生日期,职务,联系电话\r\n"
+        u8"C002,李四,女,1990-01-02,大副,138\r\n"
+        u8"C003,\uD55C\uAD6D,女,1990-01-02,大副,138\r\n"
+        u8"C004,王五,男,1990-01-02,\"水手\U0001F600\r\n长\",1\r\n"
+        u8"C005,赵六,男,1990-01-02,水手,1\r\n");
+    const ImportPlan plan = reg.plan(Sheet::crew, csv);
+    EXPECT_EQ(plan.refusals, (std::vector<std::string>{"  第 3 行：含有 GBK 无法表示的字符。",
+                                                       "  第 4 行：含有 GBK 无法表示的字符。"}));
+    EXPECT_EQ(keysOf(plan), (std::vector<std::string>{"C002", "C005"}));
+    EXPECT_EQ(plan.lines, (std::vector<size_t>{2, 6}));
+    EXPECT_EQ(plan.changes[0].fields[1], "李四");
+}
+
+TEST(ImportRows, FormulaGuardUndone) {
+    const struct {
+        const char* value;
+        const char* cell;
+    } cases[] = {
+        {"+86 139", "'+86 139"}, {"=1+1", "'=1+1"}, {"-", "'-"}, {"@a", "'@a"},  {"'x", "''x"},
+        {"''", "'''"},           {"a'b", "a'b"},    {"", ""},    {"139", "139"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(cellOf(c.value), c.cell);
+        EXPECT_EQ(valueOfCell(cellOf(c.value)), c.value);
+    }
+    // A quote of the user's own before other text stays.
+    EXPECT_EQ(valueOfCell("'abc"), "'abc");
+}

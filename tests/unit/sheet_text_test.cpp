@@ -1,0 +1,112 @@
+#include "transfer/sheet_text.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "model/date.h"
+#include "platform/text_encoding.h"
+
+namespace {
+
+// UTF-8 bytes written in the source as UTF-8 (narrow literals here become GBK).
+std::string utf8(const char8_t* text) { return reinterpret_cast<const char*>(text); }
+
+}  // namespace
+
+TEST(SheetText, Utf8Validity) {
+    const struct {
+        std::string bytes;
+        bool utf8;
+    } cases[] = {
+        {"", true},
+        {"ascii only, 1985-04-12", true},
+        {utf8(u8"张三,船长"), true},
+        {utf8(u8"\U0001F600"), true},  // four bytes
+        {"张三", false},               // GBK
+        {"\xC0\xAF", false},           // overlong
+        {"\xE0\x80\xAF", false},       // overlong
+        {"\xED\xA0\x80", false},       // a surrogate
+        {"\xF4\x90\x80\x80", false},   // past U+10FFFF
+        {"\xE5\xBC", false},           // cut off
+        {"\xE5\xBC"
+         "a",
+         false},          // cut off inside
+        {"\x80", false},  // a stray continuation byte
+    };
+    for (const auto& c : cases) EXPECT_EQ(isUtf8(c.bytes), c.utf8) << c.bytes;
+}
+
+TEST(SheetText, EncodingDetectedAndConverted) {
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::string gbk;
+        std::vector<size_t> unmapped;
+    } cases[] = {
+        {"UTF-8 with its mark", "\xEF\xBB\xBF" + utf8(u8"工号,姓名\r\n"), "工号,姓名\r\n", {}},
+        {"UTF-8 without a mark", utf8(u8"张三,船长\n"), "张三,船长\n", {}},
+        {"GBK as it is", "张三,船长\n", "张三,船长\n", {}},
+        {"ASCII", "C001,1985-04-12\n", "C001,1985-04-12\n", {}},
+        {"a character GBK lacks", utf8(u8"张\U0001F600三"), "张?三", {2}},
+        {"two of them", utf8(u8"\U0001F600a\uD55C"), "?a?", {0, 2}},
+        {"a mark, then bytes that are no UTF-8",
+         "\xEF\xBB\xBF"
+         "a\xFF"
+         "b",
+         "a?b",
+         {1}},
+        {"a cut character after a mark",
+         "\xEF\xBB\xBF"
+         "a\xE5\xBC",
+         "a?",
+         {1}},
+        {"a broken character",
+         "\xEF\xBB\xBF"
+         "\xE5\xBC"
+         "a",
+         "?a",
+         {0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SheetText text = sheetTextOf(c.bytes);
+        EXPECT_EQ(text.gbk, c.gbk);
+        EXPECT_EQ(text.unmapped, c.unmapped);
+    }
+}
+
+TEST(SheetText, GbkToUtf8AndBack) {
+    const std::string gbk = "船员 张三，健康证“合格” C001";
+    const std::string converted = gbkToUtf8(gbk);
+    EXPECT_EQ(converted, utf8(u8"船员 张三，健康证“合格” C001"));
+    std::vector<size_t> unmapped;
+    EXPECT_EQ(utf8ToGbk(converted, unmapped), gbk);
+    EXPECT_TRUE(unmapped.empty());
+    // A byte that begins no GBK character.
+    EXPECT_EQ(gbkToUtf8("a\xFF"
+                        "b"),
+              "a?b");
+}
+
+TEST(SheetText, DatesAsSpreadsheetsWriteThem) {
+    const struct {
+        const char* text;
+        const char* stored;  // nullptr: refused
+    } cases[] = {
+        {"2024-03-05", "2024-03-05"}, {"2024-3-5", "2024-03-05"},   {"2024/3/5", "2024-03-05"},
+        {"2024/03/05", "2024-03-05"}, {"2024/12/31", "2024-12-31"}, {"2024-2-29", "2024-02-29"},
+        {"2023/2/29", nullptr},       {"2024/13/1", nullptr},       {"2024-0-1", nullptr},
+        {"2024/3-5", nullptr},        {"24/3/5", nullptr},          {"2024/003/5", nullptr},
+        {"2024.3.5", nullptr},        {" 2024/3/5", nullptr},       {"2024/3/5 0:00", nullptr},
+        {"1899/12/31", nullptr},      {"2201/1/1", nullptr},        {"", nullptr},
+        {"2024//5", nullptr},         {"2024/3/", nullptr},
+    };
+    for (const auto& c : cases) {
+        Date date{2000, 1, 1};
+        const bool parsed = parseSheetDate(c.text, date);
+        EXPECT_EQ(parsed, c.stored != nullptr) << c.text;
+        EXPECT_EQ(date.toString(), c.stored ? c.stored : "2000-01-01") << c.text;
+    }
+}
