@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iostream>
 
+#include "auth/command_login.h"
 #include "command_line.h"
 #include "model/crew_manager.h"
 #include "model/entry_rules.h"
@@ -102,8 +103,9 @@ int exportCommand(Sheet sheet, const std::string& path, const std::string& shown
     return kDone;
 }
 
-int importCommand(Sheet sheet, const std::string& path, const std::string& shown,
-                  bool checkOnly) {
+int importCommand(Sheet sheet, const std::string& path, const std::string& shown, bool checkOnly) {
+    std::string account;
+    if (!checkOnly && !loginAdministrator("user.txt", account)) return kNothingDone;
     std::string bytes;
     if (readWholeFile(path, bytes) != OpenResult::ok) {
         std::cout << "  无法读取文件 " << shown << "。\n";
@@ -113,6 +115,7 @@ int importCommand(Sheet sheet, const std::string& path, const std::string& shown
     bytes = std::string();
     CrewManager manager("crew.txt", "cert.txt");
     if (!loadRegister(manager)) return kNothingDone;
+    manager.account = account;
 
     const size_t lines = static_cast<size_t>(std::count(text.gbk.begin(), text.gbk.end(), '\n'));
     const bool progress = lines > kProgressRows && stdoutIsTerminal();

@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The system's character set beside the program's own GBK.
 
@@ -18,3 +19,8 @@ bool gbkFromUtf8(std::string_view utf8, std::string& gbk);
 
 // The strict UTF-8 form of a GBK text, or false when any of it is not GBK.
 bool utf8FromGbkExactly(std::string_view gbk, std::string& utf8);
+
+// The GBK form of a UTF-8 text, whatever it holds: each character GBK has not, and each run of
+// bytes that is no UTF-8 character, becomes one "?", whose position in the result is appended
+// to `unmapped` (in increasing order).
+std::string gbkFromUtf8Marked(std::string_view utf8, std::vector<size_t>& unmapped);

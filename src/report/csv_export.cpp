@@ -4,7 +4,7 @@
 #include "model/crew_manager.h"
 #include "model/date.h"
 #include "platform/files.h"
-#include "platform/text_encoding.h"
+#include "platform/encoding.h"
 #include "transfer/import_rows.h"
 
 namespace {
@@ -87,7 +87,7 @@ std::string sheetOfRegister(Sheet sheet, const CrewManager& manager, int todayDa
 }
 
 bool exportSheet(Sheet sheet, const CrewManager& manager, const std::string& path) {
-    const std::string utf8 = gbkToUtf8(sheetOfRegister(sheet, manager, Date::today().toDays()));
+    const std::string utf8 = utf8FromGbk(sheetOfRegister(sheet, manager, Date::today().toDays()));
     static constexpr char kMark[] = "\xEF\xBB\xBF";
     StagedFile file;
     return file.open(path) && file.write(kMark, 3) && file.write(utf8.data(), utf8.size()) &&

@@ -2,7 +2,7 @@
 
 #include "model/date.h"
 #include "platform/files.h"
-#include "platform/text_encoding.h"
+#include "platform/encoding.h"
 
 namespace {
 
@@ -60,9 +60,9 @@ bool isUtf8(std::string_view bytes) {
 SheetText sheetTextOf(std::string_view bytes) {
     SheetText text;
     if (bytes.starts_with(kUtf8Mark)) {
-        text.gbk = utf8ToGbk(bytes.substr(kUtf8Mark.size()), text.unmapped);
+        text.gbk = gbkFromUtf8Marked(bytes.substr(kUtf8Mark.size()), text.unmapped);
     } else if (isUtf8(bytes)) {
-        text.gbk = utf8ToGbk(bytes, text.unmapped);
+        text.gbk = gbkFromUtf8Marked(bytes, text.unmapped);
     } else {
         text.gbk.assign(bytes);
     }

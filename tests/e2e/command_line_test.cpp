@@ -21,7 +21,8 @@ RunResult command(const Workdir& dir, const std::vector<std::string>& args) {
 
 const std::string kUsage =
     "用法：brevinor [due [天数] | report crew|certs|alerts|summary | history [编号] | "
-    "history --by 账号 | restore 编号 | --help | --version]\n";
+    "history --by 账号 | restore 编号 | import [--check] crew|certs 文件 | "
+    "export crew|certs 文件 | --help | --version]\n";
 const std::string kCannotLoad = "无法打开船员档案 crew.txt，程序退出。\n";
 
 std::string table(const std::vector<std::string>& rows) {
@@ -225,6 +226,16 @@ TEST(CommandLine, WrongArgumentsSayWhyThenGiveTheUsageAndStatusTwo) {
         {{"history", "--by", "admin", "C001"}, "参数过多。"},
         {{"restore"}, "缺少要恢复的工号或证书编号。"},
         {{"restore", "C001", "C002"}, "参数过多。"},
+        {{"import"}, "缺少表名（可选 crew、certs）。"},
+        {{"import", "--check"}, "缺少表名（可选 crew、certs）。"},
+        {{"import", "ships", "a.csv"}, "没有名为 ships 的表（可选 crew、certs）。"},
+        {{"import", "crew"}, "缺少文件名。"},
+        {{"import", "crew", "a.csv", "--check"}, "参数过多。"},  // the option comes first
+        {{"import", "--check", "crew", "a.csv", "b.csv"}, "参数过多。"},
+        {{"export", "alerts", "a.csv"}, "没有名为 alerts 的表（可选 crew、certs）。"},
+        {{"export", "--check", "crew"}, "没有名为 --check 的表（可选 crew、certs）。"},
+        {{"export", "certs"}, "缺少文件名。"},
+        {{"export", "crew", "a.csv", "b.csv"}, "参数过多。"},
         {{"-h"}, "未知命令 -h。"},
         {{"list"}, "未知命令 list。"},
         {{"X"}, "未知命令 X。"},
@@ -256,9 +267,11 @@ TEST(CommandLine, HelpAndVersionNeedNoData) {
     const RunResult help = command(dir, {"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_TRUE(help.out.starts_with(kUsage)) << help.out;
-    for (const char* line : {"  due [天数]", "  report crew", "  report certs", "  report alerts",
-                             "  report summary", "  history [编号]", "  history --by 账号",
-                             "  restore 编号", "  --help", "  --version", "退出状态："}) {
+    for (const char* line :
+         {"  due [天数]", "  report crew", "  report certs", "  report alerts", "  report summary",
+          "  history [编号]", "  history --by 账号", "  restore 编号", "  import crew|certs 文件",
+          "  import --check crew|certs 文件", "  export crew|certs 文件", "  --help", "  --version",
+          "退出状态："}) {
         EXPECT_NE(help.out.find(std::string("\n") + line), std::string::npos) << line;
     }
     EXPECT_EQ(help.err, "");

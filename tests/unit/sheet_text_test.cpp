@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "model/date.h"
-#include "platform/text_encoding.h"
+#include "platform/encoding.h"
 
 namespace {
 
@@ -77,15 +77,15 @@ TEST(SheetText, EncodingDetectedAndConverted) {
     }
 }
 
-TEST(SheetText, GbkToUtf8AndBack) {
+TEST(SheetText, ToUtf8AndBack) {
     const std::string gbk = "船员 张三，健康证“合格” C001";
-    const std::string converted = gbkToUtf8(gbk);
+    const std::string converted = utf8FromGbk(gbk);
     EXPECT_EQ(converted, utf8(u8"船员 张三，健康证“合格” C001"));
     std::vector<size_t> unmapped;
-    EXPECT_EQ(utf8ToGbk(converted, unmapped), gbk);
+    EXPECT_EQ(gbkFromUtf8Marked(converted, unmapped), gbk);
     EXPECT_TRUE(unmapped.empty());
     // A byte that begins no GBK character.
-    EXPECT_EQ(gbkToUtf8("a\xFF"
+    EXPECT_EQ(utf8FromGbk("a\xFF"
                         "b"),
               "a?b");
 }
