@@ -414,6 +414,81 @@ void measureHistory(const std::string& program, const std::string& dir, int runs
     unlink((folder + "/journal.txt").c_str());
 }
 
+// Export and import of the certificates as a spreadsheet's CSV file, each a whole run less the
+// same command on an empty register, against loading the register (inside this process, as
+// the shared-folder rows measure it): the export of the whole register, the check of that file
+// and its import into a register that holds the crew members only, as one change.
+void measureSheets(const std::string& program, const std::string& dir, int runs) {
+    const std::string folder = dir + "/sheets";
+    const std::string emptyFolder = dir + "/sheets-empty";
+    const std::string file = dir + "/certs.csv";
+    const std::string header = dir + "/header.csv";
+    const std::string login = dir + "/inputs/sheet-login.in";
+    writeText(login, kLogin);
+    mkdir(emptyFolder.c_str(), 0755);
+    writeText(emptyFolder + "/crew.txt", "");
+    writeText(emptyFolder + "/cert.txt", "");
+    unlink((emptyFolder + "/user.txt").c_str());
+    if (link((dir + "/user.txt").c_str(), (emptyFolder + "/user.txt").c_str()) != 0) {
+        fail("cannot link user.txt");
+    }
+    // The crew members of the register, with no certificates and no history.
+    const auto crewOnly = [&]() {
+        resetWorkdir(dir, folder);
+        unlink((folder + "/cert.txt").c_str());
+        writeText(folder + "/cert.txt", "");
+    };
+    const std::string null = "/dev/null";
+    std::vector<double> loads;
+    std::vector<Run> exports, emptyExports, checks, emptyChecks, imports, emptyImports;
+    for (int i = 0; i < runs; ++i) {
+        resetWorkdir(dir, folder);
+        CrewManager manager(folder + "/crew.txt", folder + "/cert.txt");
+        const double start = processorSeconds();
+        if (!manager.load()) fail("cannot load " + folder);
+        loads.push_back(processorSeconds() - start);
+        exports.push_back(runOnce({program, "export", "certs", file}, folder, null, null));
+        emptyExports.push_back(
+            runOnce({program, "export", "certs", header}, emptyFolder, null, null));
+        crewOnly();
+        checks.push_back(
+            runOnce({program, "import", "--check", "certs", file}, folder, null, null));
+        emptyChecks.push_back(
+            runOnce({program, "import", "--check", "certs", header}, emptyFolder, null, null));
+        imports.push_back(runOnce({program, "import", "certs", file}, folder, login, null));
+        emptyImports.push_back(
+            runOnce({program, "import", "certs", header}, emptyFolder, login, null));
+        unlink((emptyFolder + "/journal.txt").c_str());
+    }
+    if (countLines(folder + "/cert.txt") != countLines(dir + "/cert.txt")) {
+        fail("the import did not add every certificate");
+    }
+    resetWorkdir(dir, folder);
+    std::sort(loads.begin(), loads.end());
+    const double load = loads[loads.size() / 2];
+    const double emptyExport = median(emptyExports).seconds;
+    const double emptyImport = median(emptyImports).seconds;
+    const struct {
+        const char* name;
+        Measure measure;
+        double empty;
+    } rows[] = {
+        {"export certs", median(exports), emptyExport},
+        {"import --check certs", median(checks), median(emptyChecks).seconds},
+        {"import certs (one change)", median(imports), emptyImport},
+    };
+    std::printf("%-30s %10s %10s %8s %10s  (loading the register %.3f s)\n", "spreadsheet file",
+                "seconds", "", "x load", "peak MiB", load);
+    for (const auto& row : rows) {
+        const double seconds = row.measure.seconds - row.empty;
+        std::printf("%-30s %10.3f %10s %8.2f %10.1f\n", row.name, seconds, "", seconds / load,
+                    row.measure.maxRssKb / 1024.0);
+    }
+    unlink(file.c_str());
+    unlink(header.c_str());
+    std::fflush(stdout);
+}
+
 // Three failed logins, then the program ends: for a name without an account and for an
 // account of full cost. Prints both rows and their ratio.
 void measureLogins(const std::string& program, int runs, const std::string& base) {
@@ -464,6 +539,7 @@ int main(int argc, char** argv) {
         measureSharedFolder(argv[i], runs);
         measureChangeList(argv[i], runs);
         measureHistory(program, argv[i], runs);
+        measureSheets(program, argv[i], runs);
     }
     if (registers.size() < 2) return 0;
 

@@ -119,8 +119,8 @@ int importCommand(Sheet sheet, const std::string& path, const std::string& shown
 
     const size_t lines = static_cast<size_t>(std::count(text.gbk.begin(), text.gbk.end(), '\n'));
     const bool progress = lines > kProgressRows && stdoutIsTerminal();
-    const ImportPlan plan =
-        planImport(sheet, text, manager, progress ? ImportProgress(showProgress) : nullptr);
+    const ImportPlan plan = planImport(sheet, text, manager, !checkOnly,
+                                       progress ? ImportProgress(showProgress) : nullptr);
     if (progress) clearProgress();
     if (!reportColumns(plan.columns)) return kNothingDone;
     if (!plan.refusals.empty()) {
@@ -129,7 +129,7 @@ int importCommand(Sheet sheet, const std::string& path, const std::string& shown
         return kNothingDone;
     }
     if (checkOnly) {
-        std::cout << "  检查通过，可导入" << countText(sheet, plan.changes.size()) << "。\n";
+        std::cout << "  检查通过，可导入" << countText(sheet, plan.accepted) << "。\n";
         return kDone;
     }
     return addRows(sheet, plan, manager);

@@ -83,7 +83,7 @@ bool convertMarked(const char* to, const char* from, std::string_view input,
                    std::vector<size_t>* unmapped) {
     iconv_t cd = iconv_open(to, from);
     if (cd == reinterpret_cast<iconv_t>(-1)) return false;
-    out.assign(input.size() + input.size() / 2 + 16, '\0');
+    out.resize(input.size() + 16);  // enough for GBK from UTF-8; more is made when needed
     char* in = const_cast<char*>(input.data());
     size_t inLeft = input.size();
     size_t done = 0;

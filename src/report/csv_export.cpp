@@ -3,8 +3,8 @@
 #include "model/certificate.h"
 #include "model/crew_manager.h"
 #include "model/date.h"
-#include "platform/files.h"
 #include "platform/encoding.h"
+#include "platform/files.h"
 #include "transfer/import_rows.h"
 
 namespace {
@@ -21,23 +21,27 @@ void appendHeader(std::string& text, const std::vector<const char*>& names) {
 }  // namespace
 
 void appendCsvField(std::string& row, std::string_view value) {
-    const std::string cell = cellOf(value);
-    const bool quoted = cell.find_first_of(",\"\r\n") != std::string::npos ||
-                        (!cell.empty() && (cell.front() == ' ' || cell.back() == ' '));
+    const bool guarded = !value.empty() && startsLikeAFormula(value.front());
+    const bool quoted = value.find_first_of(",\"\r\n") != std::string_view::npos ||
+                        (!value.empty() && (value.front() == ' ' || value.back() == ' '));
+    if (quoted) row += '"';
+    if (guarded) row += '\'';
     if (!quoted) {
-        row += cell;
+        row += value;
         return;
     }
-    row += '"';
-    for (char c : cell) {
+    for (char c : value) {
         if (c == '"') row += '"';
         row += c;
     }
     row += '"';
 }
 
-std::string sheetOfRegister(Sheet sheet, const CrewManager& manager, int todayDays) {
+void writeSheet(Sheet sheet, const CrewManager& manager, int todayDays,
+                const std::function<void(std::string&)>& onBlock) {
+    constexpr size_t kBlock = 1 << 20;
     std::string text;
+    text.reserve(kBlock + 4096);
     appendHeader(text, columnNames(sheet));
     if (sheet == Sheet::certs) appendHeader(text, certReportColumns());
     text += kRowEnd;
@@ -54,6 +58,7 @@ std::string sheetOfRegister(Sheet sheet, const CrewManager& manager, int todayDa
             field(crew->rank);
             field(crew->phone);
             text += kRowEnd;
+            if (text.size() >= kBlock) onBlock(text);
             continue;
         }
         for (const Certificate* cert : crew->certs) {
@@ -81,15 +86,22 @@ std::string sheetOfRegister(Sheet sheet, const CrewManager& manager, int todayDa
             text += std::to_string(days);
             field(statusWord(days));
             text += kRowEnd;
+            if (text.size() >= kBlock) onBlock(text);
         }
     }
-    return text;
+    onBlock(text);
 }
 
 bool exportSheet(Sheet sheet, const CrewManager& manager, const std::string& path) {
-    const std::string utf8 = utf8FromGbk(sheetOfRegister(sheet, manager, Date::today().toDays()));
     static constexpr char kMark[] = "\xEF\xBB\xBF";
     StagedFile file;
-    return file.open(path) && file.write(kMark, 3) && file.write(utf8.data(), utf8.size()) &&
-           file.finish() && file.commit();
+    if (!file.open(path) || !file.write(kMark, 3)) return false;
+    // Block by block, each of whole lines: a million rows need no copy of the whole file.
+    bool written = true;
+    writeSheet(sheet, manager, Date::today().toDays(), [&](std::string& block) {
+        const std::string utf8 = utf8FromGbk(block);
+        written = written && file.write(utf8.data(), utf8.size());
+        block.clear();
+    });
+    return written && file.finish() && file.commit();
 }

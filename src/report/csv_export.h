@@ -1,6 +1,8 @@
 #pragma once
 
+#include <functional>
 #include <string>
+#include <string_view>
 
 #include "transfer/sheet_columns.h"
 
@@ -9,8 +11,10 @@ class CrewManager;
 // The register as a spreadsheet's comma-separated text, in GBK: a header of the column names,
 // then one row per crew member or certificate in the register's order, every line ended by
 // CR LF. Certificates carry the kind's name, the remaining days against today's day count and
-// the status word after their own columns.
-std::string sheetOfRegister(Sheet sheet, const CrewManager& manager, int todayDays);
+// the status word after their own columns. The text is handed on in blocks of whole lines,
+// which the receiver empties.
+void writeSheet(Sheet sheet, const CrewManager& manager, int todayDays,
+                const std::function<void(std::string&)>& onBlock);
 
 // One field as it is written: quoted when it holds a comma, a quote, a line break or blanks
 // at either end; a value a spreadsheet would take for a formula gets a "'" first.

@@ -1,6 +1,7 @@
 #include "transfer/import_rows.h"
 
 #include <algorithm>
+#include <deque>
 #include <memory>
 #include <string_view>
 #include <unordered_set>
@@ -15,9 +16,9 @@ namespace {
 
 constexpr const char* kNotGbk = "含有 GBK 无法表示的字符。";
 
-using KeySet = std::unordered_set<std::string>;
-
-bool startsCell(char c) { return c == '=' || c == '+' || c == '-' || c == '@' || c == '\''; }
+// Keys as views of strings that stay where they are while the rows are checked: the register's
+// records, and the file's keys kept in a deque, which never moves what it holds.
+using KeySet = std::unordered_set<std::string_view>;
 
 // A cell's value as a prompt takes a typed line: without the blanks around it. Tabs and line
 // breaks stay, to be refused.
@@ -30,8 +31,11 @@ std::string_view trimmedValue(std::string_view cell) {
 // The rows of one sheet, read one after another.
 class RowChecker {
   public:
-    RowChecker(Sheet sheet, const CrewManager& manager, ImportPlan& plan)
-        : sheet_(sheet), plan_(plan) {
+    RowChecker(Sheet sheet, const CrewManager& manager, ImportPlan& plan, size_t rows,
+               bool keepChanges)
+        : sheet_(sheet), plan_(plan), keepChanges_(keepChanges) {
+        fileKeys_.reserve(rows);
+        crewIds_.reserve(manager.crews.size());
         for (const Crew* crew : manager.crews) {
             crewIds_.insert(crew->id);
             if (sheet == Sheet::certs) {
@@ -66,7 +70,7 @@ class RowChecker {
         const std::string id = value(crewIdColumn);
         const bool taken = crewIds_.count(id) > 0 || fileKeys_.count(id) > 0;
         if (const char* refusal = crewIdRefusal(id, taken)) return refusal;
-        fileKeys_.insert(id);
+        keep(id);
         const std::string name = value(crewNameColumn);
         const std::string gender = value(genderColumn);
         const std::string birthText = value(birthColumn);
@@ -92,7 +96,7 @@ class RowChecker {
         const std::string certNo = value(certNoColumn);
         if (!certNo.empty()) {
             if (certNos_.count(certNo) > 0 || fileKeys_.count(certNo) > 0) return kCertNoTaken;
-            fileKeys_.insert(certNo);
+            keep(certNo);
         }
         std::string name = value(certNameColumn);
         if (name.empty()) name = kindName(type);
@@ -136,17 +140,26 @@ class RowChecker {
         return 0;
     }
 
+    void keep(const std::string& key) {
+        keys_.push_back(key);
+        fileKeys_.insert(keys_.back());
+    }
+
     void add(Change change, size_t line) {
+        ++plan_.accepted;
+        if (!keepChanges_) return;
         plan_.changes.push_back(std::move(change));
         plan_.lines.push_back(line);
     }
 
     Sheet sheet_;
     ImportPlan& plan_;
+    bool keepChanges_;
     const std::vector<std::string_view>* fields_ = nullptr;
     KeySet crewIds_;
     KeySet certNos_;
     KeySet fileKeys_;  // the keys of the rows before, refused ones too
+    std::deque<std::string> keys_;
 };
 
 // Whether the record's bytes hold a "?" put in for a character GBK has no form for.
@@ -167,18 +180,23 @@ std::string rowRefusal(size_t line, const std::string& refusal) {
     return "  第 " + std::to_string(line) + " 行：" + refusal;
 }
 
+bool startsLikeAFormula(char c) {
+    return c == '=' || c == '+' || c == '-' || c == '@' || c == '\'';
+}
+
 std::string cellOf(std::string_view value) {
-    if (!value.empty() && startsCell(value.front())) return "'" + std::string(value);
+    if (!value.empty() && startsLikeAFormula(value.front())) return "'" + std::string(value);
     return std::string(value);
 }
 
 std::string_view valueOfCell(std::string_view cell) {
-    if (cell.size() >= 2 && cell.front() == '\'' && startsCell(cell[1])) cell.remove_prefix(1);
+    if (cell.size() >= 2 && cell.front() == '\'' && startsLikeAFormula(cell[1]))
+        cell.remove_prefix(1);
     return cell;
 }
 
 ImportPlan planImport(Sheet sheet, const SheetText& text, const CrewManager& manager,
-                      const ImportProgress& progress) {
+                      bool keepChanges, const ImportProgress& progress) {
     ImportPlan plan;
     CsvReader reader(text.gbk);
     CsvRecord record;
@@ -186,9 +204,12 @@ ImportPlan planImport(Sheet sheet, const SheetText& text, const CrewManager& man
     plan.columns = mapColumns(sheet, hasHeader ? record.fields : std::vector<std::string_view>());
     if (!plan.columns.missing.empty() || !plan.columns.repeated.empty()) return plan;
 
-    const size_t total =
-        progress ? static_cast<size_t>(std::count(text.gbk.begin(), text.gbk.end(), '\n')) : 0;
-    RowChecker checker(sheet, manager, plan);
+    const size_t lines = static_cast<size_t>(std::count(text.gbk.begin(), text.gbk.end(), '\n'));
+    if (keepChanges) {
+        plan.changes.reserve(lines + 1);
+        plan.lines.reserve(lines + 1);
+    }
+    RowChecker checker(sheet, manager, plan, lines, keepChanges);
     size_t nextUnmapped = 0;
     size_t reported = 0;
     while (reader.next(record)) {
@@ -196,7 +217,7 @@ ImportPlan planImport(Sheet sheet, const SheetText& text, const CrewManager& man
         checker.check(record, holdsUnmapped(record, text.unmapped, nextUnmapped));
         if (progress && record.line - reported >= 10000) {
             reported = record.line;
-            progress(reported, total);
+            progress(reported, lines);
         }
     }
     return plan;

@@ -18,7 +18,10 @@ struct ImportPlan {
     ColumnMap columns;
     // "  第 N 行：" and the dialogue's refusal, in the file's order.
     std::vector<std::string> refusals;
-    // One addition per row, in the file's order, and the line each row begins on.
+    // The rows that pass.
+    size_t accepted = 0;
+    // One addition per row that passes, in the file's order, and the line each row begins on
+    // (none when only checking).
     std::vector<Change> changes;
     std::vector<size_t> lines;
 };
@@ -27,9 +30,9 @@ struct ImportPlan {
 using ImportProgress = std::function<void(size_t done, size_t total)>;
 
 // Checks every row of the text; the header is its first record. With columns missing, no row
-// is checked.
+// is checked. The additions are kept only when asked for: a check alone has no use for them.
 ImportPlan planImport(Sheet sheet, const SheetText& text, const CrewManager& manager,
-                      const ImportProgress& progress = nullptr);
+                      bool keepChanges = true, const ImportProgress& progress = nullptr);
 
 // A row's refusal as the import lists it.
 std::string rowRefusal(size_t line, const std::string& refusal);
@@ -37,4 +40,5 @@ std::string rowRefusal(size_t line, const std::string& refusal);
 // A value as a spreadsheet cell holds it: export puts a "'" before a text a spreadsheet would
 // take for a formula (=, +, -, @) or that begins with "'"; import takes one such "'" away.
 std::string cellOf(std::string_view value);
+bool startsLikeAFormula(char first);
 std::string_view valueOfCell(std::string_view cell);
