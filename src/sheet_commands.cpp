@@ -111,7 +111,7 @@ int importCommand(Sheet sheet, const std::string& path, const std::string& shown
         std::cout << "  无法读取文件 " << shown << "。\n";
         return kNothingDone;
     }
-    const SheetText text = sheetTextOf(bytes);
+    SheetText text = sheetTextOf(bytes);
     bytes = std::string();
     CrewManager manager("crew.txt", "cert.txt");
     if (!loadRegister(manager)) return kNothingDone;
@@ -128,6 +128,7 @@ int importCommand(Sheet sheet, const std::string& path, const std::string& shown
         std::cout << "  共 " << plan.refusals.size() << " 行有误，未导入任何记录。\n";
         return kNothingDone;
     }
+    text = SheetText();  // the additions hold what is needed of it
     if (checkOnly) {
         std::cout << "  检查通过，可导入" << countText(sheet, plan.accepted) << "。\n";
         return kDone;

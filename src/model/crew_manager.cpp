@@ -296,6 +296,7 @@ ChangeResult CrewManager::apply(const std::vector<Change>& changes) {
     // The history is appended while the lock is still held: its order is the order of saves.
     const std::string time = journalTime();
     std::vector<std::string> lines;
+    lines.reserve(unsaved_.size());
     for (const RecordChange& record : unsaved_) {
         lines.push_back(journalLine(time, account, actionWord(record.kind), record.key,
                                     record.before, record.after));
@@ -354,6 +355,7 @@ ChangeResult CrewManager::applyInMemory(const std::vector<Change>& changes) {
     KeyIndex index;
     std::vector<Crew*> addedTo;  // per addition: the crew member added, or the certificate's owner
     ChangeResult all;
+    all.records.reserve(changes.size());
     for (size_t i = 0; i < changes.size(); ++i) {
         const Change& change = changes[i];
         const bool adding = isAddition(change);

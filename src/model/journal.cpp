@@ -47,6 +47,9 @@ std::string journalLine(const std::string& time, const std::string& account, con
 
 bool appendJournal(const std::string& path, const std::vector<std::string>& lines) {
     std::string text;
+    size_t size = 0;
+    for (const std::string& line : lines) size += line.size() + 2;
+    text.reserve(size);
     for (const std::string& line : lines) {
         text += line;
         text += kLineEnd;
