@@ -275,6 +275,7 @@ TEST(SheetExchange, FilesThatCannotBeReadOrWritten) {
 }
 
 TEST(SheetExchange, FileNamesAndMessagesInAUtf8Locale) {
+    if (testingWindowsProgram()) GTEST_SKIP() << "the console of code page 936 is GBK";
     Workdir dir;
     writeOneCrewMember(dir);
     const std::string name = utf8(u8"船员名单.csv");
@@ -290,6 +291,7 @@ TEST(SheetExchange, FileNamesAndMessagesInAUtf8Locale) {
 // On a terminal a long file shows how far the check has come, on a line the end overwrites;
 // elsewhere nothing of it is written.
 TEST(SheetImport, ProgressOnATerminalForLongFiles) {
+    if (testingWindowsProgram()) GTEST_SKIP() << "a POSIX pseudo-terminal";
     Workdir dir;
     writeOneCrewMember(dir);
     std::string file = kCrewHeader;
