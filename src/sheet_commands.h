@@ -14,8 +14,7 @@ int exportCommand(Sheet sheet, const std::string& path, const std::string& shown
 // none; first an administrator logs in. With checkOnly the file is only checked, and nobody
 // logs in. Returns the exit status: 0 imported (or, with checkOnly, acceptable), 1 when nothing
 // was imported.
-int importCommand(Sheet sheet, const std::string& path, const std::string& shown,
-                  bool checkOnly);
+int importCommand(Sheet sheet, const std::string& path, const std::string& shown, bool checkOnly);
 
 // The sheet an argument names, crew or certs; false for any other word.
 bool sheetNamed(const std::string& word, Sheet& sheet);

@@ -1,8 +1,8 @@
 #include "transfer/sheet_text.h"
 
 #include "model/date.h"
-#include "platform/files.h"
 #include "platform/encoding.h"
+#include "platform/files.h"
 
 namespace {
 

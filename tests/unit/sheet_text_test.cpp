@@ -86,7 +86,7 @@ TEST(SheetText, ToUtf8AndBack) {
     EXPECT_TRUE(unmapped.empty());
     // A byte that begins no GBK character.
     EXPECT_EQ(utf8FromGbk("a\xFF"
-                        "b"),
+                          "b"),
               "a?b");
 }
 
