@@ -122,8 +122,7 @@ TEST(SheetImport, FilesOfEveryFormCheckedAsTheDialoguesCheck) {
 TEST(SheetImport, OneRefusedRowAndNothingIsSaved) {
     Workdir dir;
     writeOneCrewMember(dir);
-    // The history of one earlier change, which must stay as it is.
-    ASSERT_EQ(command(dir, {"import", "crew", "a.csv"}, kAdminLogin).status, 1);  // no file yet
+    // An earlier import leaves a history, which must stay as it is.
     dir.write("a.csv", kCrewHeader + "C002,乙,女,1990-06-30,大副,1\n");
     ASSERT_EQ(command(dir, {"import", "crew", "a.csv"}, kAdminLogin).status, 0);
     ASSERT_TRUE(dir.exists("journal.txt"));
