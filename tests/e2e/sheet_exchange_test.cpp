@@ -329,3 +329,19 @@ TEST(SheetImport, ProgressOnATerminalForLongFiles) {
     const RunResult piped = command(dir, {"import", "--check", "crew", "long.csv"});
     EXPECT_EQ(piped.out, "  检查通过，可导入船员 12000 人。\n");
 }
+
+TEST(SheetImport, AFailedSaveChangesNothing) {
+    Workdir dir;
+    writeOneCrewMember(dir);
+    std::string file = kCrewHeader;
+    for (int i = 0; i < 20; ++i) file += "N" + std::to_string(i) + ",某人,男,1990-01-02,水手,1\n";
+    dir.write("many.csv", file);
+    const auto before = dir.files();
+    RunOptions options;
+    options.args = {"import", "crew", "many.csv"};
+    options.inChild = fileSizeLimit(300);  // crew.txt grows past it
+    const RunResult r = dir.run(kAdminLogin, options);
+    EXPECT_EQ(r.out, kLogin + "  保存失败，未导入任何记录。\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(dir.files(), before);
+}
