@@ -443,10 +443,13 @@ void measureSheets(const std::string& program, const std::string& dir, int runs)
     std::vector<Run> exports, emptyExports, checks, emptyChecks, imports, emptyImports;
     for (int i = 0; i < runs; ++i) {
         resetWorkdir(dir, folder);
-        CrewManager manager(folder + "/crew.txt", folder + "/cert.txt");
-        const double start = processorSeconds();
-        if (!manager.load()) fail("cannot load " + folder);
-        loads.push_back(processorSeconds() - start);
+        {
+            // Gone before the runs: a child forked from a large process starts out large.
+            CrewManager manager(folder + "/crew.txt", folder + "/cert.txt");
+            const double start = processorSeconds();
+            if (!manager.load()) fail("cannot load " + folder);
+            loads.push_back(processorSeconds() - start);
+        }
         exports.push_back(runOnce({program, "export", "certs", file}, folder, null, null));
         emptyExports.push_back(
             runOnce({program, "export", "certs", header}, emptyFolder, null, null));
