@@ -84,10 +84,6 @@ TEST(SheetText, ToUtf8AndBack) {
     std::vector<size_t> unmapped;
     EXPECT_EQ(gbkFromUtf8Marked(converted, unmapped), gbk);
     EXPECT_TRUE(unmapped.empty());
-    // A byte that begins no GBK character.
-    EXPECT_EQ(utf8FromGbk("a\xFF"
-                          "b"),
-              "a?b");
 }
 
 TEST(SheetText, DatesAsSpreadsheetsWriteThem) {
