@@ -58,6 +58,10 @@ int main(int argc, char** argv) {
     manager.account = user.account;
     if (!loadRegister(manager)) return 1;
     if (noticeRejectedLines(manager)) waitEnter();
+    // Lines that another run's files bring later are named the same way, before a screen.
+    manager.onUnreadableLines = [&manager] {
+        if (noticeRejectedLines(manager)) waitEnter();
+    };
 
     for (;;) {
         manager.refresh();  // another run may have saved since the menu was last shown

@@ -5,6 +5,7 @@
 #include "auth/password.h"
 #include "console/console.h"
 #include "model/fields.h"
+#include "model/folder_save.h"
 #include "model/journal.h"
 #include "model/line_reader.h"
 #include "model/shared_folder.h"
@@ -25,6 +26,10 @@ const char* roleWord(int role) { return role == 1 ? "管理员" : "操作员"; }
 
 AuthManager::AuthManager(const std::string& userFile) : userFile(userFile) {}
 
+std::vector<std::string> AuthManager::folderFiles() const {
+    return {userFile, fileBeside(userFile, "crew.txt"), fileBeside(userFile, "cert.txt")};
+}
+
 bool AuthManager::load() {
     bool upgraded = false;
     {
@@ -33,10 +38,14 @@ bool AuthManager::load() {
         if (!loadLocked(upgraded)) return false;
     }
     if (!upgraded) return true;
-    // A clear password must not stay on disk; when it has to, the login screen says so.
+    // A clear password must not stay on disk; when it has to, the login screen says so. A file
+    // with a line that is no account line is not an account file that lost its way: it is
+    // never rewritten.
     FileLock exclusive;
-    clearPasswordsKept = !lockFolder(exclusive, userFile, true) ||
-                         (stampOf(userFile) != seen_ && !loadLocked(upgraded)) || !saveLocked();
+    bool journalFailed = false;
+    clearPasswordsKept = !onlyAccountLines_ || !lockFolder(exclusive, userFile, true) ||
+                         (stampOf(userFile) != seen_ && !loadLocked(upgraded)) ||
+                         !onlyAccountLines_ || !saveLocked(exclusive, {}, journalFailed);
     return true;
 }
 
@@ -57,10 +66,15 @@ bool AuthManager::readAccounts(const LineSource& lines, bool& upgraded) {
     std::vector<User> fresh;
     std::vector<std::string> locked;
     std::vector<std::string_view> words;
+    bool onlyAccounts = true;
     upgraded = false;
     const OpenResult read = lines([&](std::string_view line) {
         splitWords(line, words);
-        if (words.size() < 3) return;
+        if (words.empty()) return;
+        if (words.size() < 3) {
+            onlyAccounts = false;
+            return;
+        }
         User user;
         user.account = std::string(words[0]);
         user.password = std::string(words[1]);
@@ -77,6 +91,7 @@ bool AuthManager::readAccounts(const LineSource& lines, bool& upgraded) {
     if (read != OpenResult::ok) return false;
     users = std::move(fresh);
     lockedAccounts = std::move(locked);
+    onlyAccountLines_ = onlyAccounts;
     return true;
 }
 
@@ -103,6 +118,7 @@ User* AuthManager::login() {
         if (User* user = findLogin(users, account, password, verifyPassword)) {
             std::cout << "\n登录成功，欢迎您，" << screenText(user->account) << "（"
                       << roleWord(user->role) << "）！\n";
+            renewToken(*user, password);
             return user;
         }
         std::cout << "账号或密码错误，剩余 " << chances << " 次机会。\n\n";
@@ -113,7 +129,25 @@ User* AuthManager::login() {
 
 bool AuthManager::save() {
     FileLock lock;
-    return lockFolder(lock, userFile, true) && saveLocked();
+    if (!lockFolder(lock, userFile, true)) return false;
+    finishInterruptedSave(folderFiles());
+    bool journalFailed = false;
+    return saveLocked(lock, {}, journalFailed);
+}
+
+void AuthManager::renewToken(User& user, const std::string& password) {
+    if (tokenRounds(user.password) == kPasswordIterations) return;
+    const std::string token = hashPassword(password);
+    FileLock lock;
+    if (token.empty() || !lockFolder(lock, userFile, true)) return;
+    finishInterruptedSave(folderFiles());
+    // Only the file this run read: a file another run changed meanwhile keeps the old token
+    // until the next login.
+    if (stampOf(userFile) != seen_) return;
+    const std::string old = user.password;
+    user.password = token;
+    bool journalFailed = false;
+    if (!saveLocked(lock, {}, journalFailed)) user.password = old;
 }
 
 std::string AuthManager::text() const {
@@ -124,9 +158,20 @@ std::string AuthManager::text() const {
     return text;
 }
 
-bool AuthManager::saveLocked() {
-    // The account file holds password tokens: it is its owner's alone.
-    if (!replaceFiles({{userFile, text()}}, true)) return false;
+bool AuthManager::saveLocked(const FileLock& lock, const std::vector<std::string>& lines,
+                             bool& journalFailed) {
+    removeLeftovers(folderFiles());
+    // The account file holds password tokens: no bits for others, and the staged copy is this
+    // run's alone until it is finished.
+    StagedFile out;
+    const std::string content = text();
+    if (!out.open(userFile, accountFileOwnership(userFile)) ||
+        !out.write(content.data(), content.size()) || !out.finish()) {
+        return false;
+    }
+    const SaveResult saved = commitSave(lock, userFile, {&out}, lines);
+    if (!saved.saved) return false;
+    journalFailed = saved.journalFailed;
     seen_ = stampOf(userFile);
     return true;
 }
@@ -135,6 +180,7 @@ ChangeResult AuthManager::apply(const AccountChange& change) {
     ChangeResult result;
     FileLock lock;
     const bool locked = lockFolder(lock, userFile, true);
+    if (locked) finishInterruptedSave(folderFiles());
     bool upgraded = false;
     // Another run's save comes first: the change is checked against the file it made.
     if (locked && stampOf(userFile) != seen_ && !loadLocked(upgraded)) {
@@ -154,17 +200,15 @@ ChangeResult AuthManager::apply(const AccountChange& change) {
             user->password = change.token;
     }
     if (result.outcome != Outcome::saved) return result;
-    // A change that could not be saved stays in memory; the next save writes it.
-    if (!locked || !saveLocked()) {
-        result.outcome = Outcome::saveFailed;
-        return result;
-    }
     // The history names the account and its role, never a password or its token.
     const bool adding = change.kind == AccountChange::addAccount;
     const std::string line = journalLine(
         journalTime(), account, adding ? kAddAccountWord : kSetPasswordWord, change.account, "",
         adding ? change.account + "\t" + std::to_string(change.role) : "");
-    result.journalFailed = !appendJournal(journalFileBeside(userFile), {line});
+    // A change that could not be saved stays in memory; the next save writes it.
+    if (!locked || !saveLocked(lock, {line}, result.journalFailed)) {
+        result.outcome = Outcome::saveFailed;
+    }
     return result;
 }
 

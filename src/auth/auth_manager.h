@@ -47,6 +47,9 @@ class AuthManager {
     bool load();
     // The login dialogue: three attempts; the matching account or null.
     User* login();
+    // After a successful login: a token of another round count is replaced by one of the
+    // current count, with no history line and nothing shown when that save fails.
+    void renewToken(User& user, const std::string& password);
     // Replaces the account file whole; on failure it keeps its old content.
     bool save();
     // The accounts read from the file's content held in memory (true when clear passwords were
@@ -60,11 +63,15 @@ class AuthManager {
     ChangeResult apply(const AccountChange& change);
 
   private:
+    std::vector<std::string> folderFiles() const;
     bool loadLocked(bool& upgraded);
     bool readAccounts(const LineSource& lines, bool& upgraded);
-    bool saveLocked();
+    bool saveLocked(const FileLock& lock, const std::vector<std::string>& lines,
+                    bool& journalFailed);
 
     FileStamp seen_;
+    // Every line read that is not blank was an account line (three words or more).
+    bool onlyAccountLines_ = true;
 };
 
 // The first account of that name whose token the typed password matches, or null. A name

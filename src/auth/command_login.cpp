@@ -17,7 +17,8 @@ bool loginAdministrator(const std::string& userFile, std::string& account) {
         const std::string typed = gbkFromSystem(readLine("账号："));
         // Typed in a UTF-8 terminal, a password is turned into the GBK it was set in.
         const std::string password = gbkFromSystem(readPassword("密码："));
-        if (const User* user = findLogin(auth.users, typed, password, verifyPassword)) {
+        if (User* user = findLogin(auth.users, typed, password, verifyPassword)) {
+            auth.renewToken(*user, password);
             if (user->role != 1) {
                 std::cout << "  权限不足。\n";
                 return false;

@@ -109,11 +109,14 @@ bool isPasswordToken(const std::string& word) {
 
 bool hasTokenPrefix(const std::string& word) { return word.rfind(kPrefix, 0) == 0; }
 
+// A fixed salt for work whose answer is never used.
+const unsigned char kDecoySalt[kSaltBytes] = {'b', 'r', 'e', 'v', 'i', 'n', 'o', 'r',
+                                              'd', 'e', 'c', 'o', 'y', 's', 'l', 't'};
+
 const std::string& decoyToken() {
     // A fixed salt and an all-zero digest: its work is real, its answer always no.
     static const std::string token = [] {
-        const unsigned char salt[kSaltBytes] = {'b', 'r', 'e', 'v', 'i', 'n', 'o', 'r',
-                                                'd', 'e', 'c', 'o', 'y', 's', 'l', 't'};
+        const unsigned char* salt = kDecoySalt;
         const unsigned char digest[kDigestBytes] = {};
         return kPrefix + std::to_string(kPasswordIterations) + "$" +
                base64Encode(salt, kSaltBytes) + "$" + base64Encode(digest, kDigestBytes);
@@ -131,5 +134,15 @@ bool verifyPassword(const std::string& password, const std::string& token) {
     for (int i = 0; i < kDigestBytes; ++i) {
         difference |= static_cast<unsigned char>(digest[i] ^ parsed.digest[i]);
     }
+    if (difference != 0 && parsed.iterations < kPasswordIterations) {
+        // The rounds the token lacks, as the decoy's work: a cheap token fails as slowly as any.
+        const std::string salt(reinterpret_cast<const char*>(kDecoySalt), kSaltBytes);
+        derive(password, salt, kPasswordIterations - parsed.iterations, digest);
+    }
     return difference == 0;
+}
+
+int tokenRounds(const std::string& token) {
+    Token parsed;
+    return parseToken(token, parsed) ? parsed.iterations : 0;
 }

@@ -21,8 +21,13 @@ bool hasTokenPrefix(const std::string& word);
 // for a name without a usable token is verified against it, so it costs what any other does.
 const std::string& decoyToken();
 
-// True when the password is the one the token was made from.
+// True when the password is the one the token was made from. A failed check of a token with
+// fewer rounds than the current count costs what one of the current count costs, so the time
+// tells nothing about the token of an account.
 bool verifyPassword(const std::string& password, const std::string& token);
+
+// The round count a well-formed token names; 0 for anything else.
+int tokenRounds(const std::string& token);
 
 std::string base64Encode(const unsigned char* data, size_t length);
 // Decodes unpadded base64; false on any byte outside the alphabet or a dangling bit group.

@@ -9,6 +9,7 @@
 
 #include "model/certificate.h"
 #include "model/fields.h"
+#include "model/folder_save.h"
 #include "model/journal.h"
 #include "model/line_reader.h"
 #include "model/records.h"
@@ -25,15 +26,23 @@ std::string withoutCr(std::string_view line) {
     return std::string(line);
 }
 
-// The lines a save drops, appended as they were under a line with the time of the save.
-bool keepRejected(const std::string& dataFile, const std::vector<std::string>& lines) {
+// The lines a save drops, appended as they were under a line with the time of the save, whole
+// or not at all: a save whose lines could not be kept keeps them in the data file.
+bool keepRejected(const std::string& dataFile, const std::vector<std::string>& lines,
+                  const std::string& time) {
     if (lines.empty()) return true;
-    std::string text = "# " + journalTime() + kLineEnd;
+    std::string text = "# " + time + kLineEnd;
     for (const std::string& line : lines) {
         text += line;
         text += kLineEnd;
     }
-    return appendToFile(rejectedFileOf(dataFile), text);
+    return appendWhole(rejectedFileOf(dataFile), text, sideFileOwnership(dataFile), true);
+}
+
+// The history line of a line moved out of a data file.
+std::string movedLine(const std::string& time, const std::string& account,
+                      const std::string& line) {
+    return journalLine(time, account, kMovedLineWord, line.substr(0, line.find('\t')), line, "");
 }
 
 bool writeLines(StagedFile& file, const std::vector<Crew*>& crews, bool certs) {
@@ -89,10 +98,14 @@ CrewManager::~CrewManager() {
 
 std::string CrewManager::commitPath() const { return fileBeside(crewFile, "brevinor.commit"); }
 
+std::vector<std::string> CrewManager::folderFiles() const {
+    return {crewFile, certFile, fileBeside(crewFile, "user.txt")};
+}
+
 bool CrewManager::load() {
     if (stampOf(commitPath()).exists) {
         FileLock exclusive;
-        if (lockFolder(exclusive, crewFile, true)) finishInterruptedSave();
+        if (lockFolder(exclusive, crewFile, true)) finishInterruptedSave(folderFiles());
     }
     // Readers share the lock, so no save replaces one file while the other is read. Where no
     // lock can be had (a folder no one may write), no one can save either.
@@ -192,78 +205,47 @@ bool CrewManager::changedOnDisk() const {
 }
 
 void CrewManager::refresh() {
-    if (changedOnDisk() || stampOf(commitPath()).exists) load();
-}
-
-// A save names its two finished files in the commit record before it renames either; a run
-// that finds the record puts whatever is still waiting in place, so both files always come
-// from the same save. Called with the lock held exclusively.
-void CrewManager::finishInterruptedSave() const {
-    const std::string record = commitPath();
-    std::vector<std::pair<std::string, std::string>> moves;
-    const OpenResult read = forEachLine(record, [&](std::string_view line) {
-        if (isBlankLine(line)) return;
-        const std::string entry = withoutCr(line);
-        const size_t tab = entry.find('\t');
-        moves.emplace_back(entry.substr(0, tab),
-                           tab == std::string::npos ? std::string() : entry.substr(tab + 1));
-    });
-    if (read == OpenResult::missing) return;
-    // Only this register's own temporary files are ever put in place.
-    const std::string crewTarget = resolveLink(crewFile);
-    const std::string certTarget = resolveLink(certFile);
-    bool valid = read == OpenResult::ok && moves.size() == 2;
-    for (const auto& [temp, target] : moves) {
-        if ((target != crewTarget && target != certTarget) || !isTempOf(temp, target)) {
-            valid = false;
-        }
+    if (!changedOnDisk() && !stampOf(commitPath()).exists) return;
+    if (load() && (!crewRejected.empty() || !certRejected.empty()) && onUnreadableLines) {
+        onUnreadableLines();
     }
-    if (valid) {
-        for (const auto& [temp, target] : moves) {
-            if (isPlainFile(temp) && !renameFile(temp, target)) return;  // tried again later
-        }
-    }
-    removeFile(record);
 }
 
 bool CrewManager::save() {
     FileLock lock;
     if (!lockFolder(lock, crewFile, true)) return false;
-    finishInterruptedSave();
-    return saveLocked();
+    finishInterruptedSave(folderFiles());
+    bool journalFailed = false;
+    return saveLocked(lock, {}, journalFailed);
 }
 
-bool CrewManager::saveLocked() {
-    removeLeftoverTemps(crewFile);
-    removeLeftoverTemps(certFile);
-    removeLeftoverTemps(commitPath());
+bool CrewManager::saveLocked(const FileLock& lock, std::vector<std::string> lines,
+                             bool& journalFailed) {
+    removeLeftovers(folderFiles());
 
     // Both files are complete on disk before either replaces its old self.
     StagedFile crewOut;
-    if (!crewOut.open(crewFile) || !writeLines(crewOut, crews, false)) return false;
+    if (!crewOut.open(crewFile, dataFileOwnership(crewFile)) ||
+        !writeLines(crewOut, crews, false)) {
+        return false;
+    }
     StagedFile certOut;
-    if (!certOut.open(certFile) || !writeLines(certOut, crews, true)) return false;
-    // Lines no record was made of leave the data files only once they are kept elsewhere.
-    if (!keepRejected(crewFile, crewRejected) || !keepRejected(certFile, certRejected)) {
+    if (!certOut.open(certFile, dataFileOwnership(certFile)) || !writeLines(certOut, crews, true)) {
         return false;
     }
+    // Lines no record was made of leave the data files only once they are kept elsewhere, and
+    // only by a run that still holds the folder's lock.
+    const std::string time = journalTime();
+    if (!lock.stillHeld() || !keepRejected(crewFile, crewRejected, time) ||
+        !keepRejected(certFile, certRejected, time)) {
+        return false;
+    }
+    for (const std::string& line : crewRejected) lines.push_back(movedLine(time, account, line));
+    for (const std::string& line : certRejected) lines.push_back(movedLine(time, account, line));
 
-    const std::string recordText = crewOut.tempPath() + "\t" + crewOut.targetPath() + kLineEnd +
-                                   certOut.tempPath() + "\t" + certOut.targetPath() + kLineEnd;
-    StagedFile record;
-    if (!record.open(commitPath(), false, false) ||
-        !record.write(recordText.data(), recordText.size()) || !record.finish() ||
-        !record.commit()) {
-        return false;
-    }
-    if (!crewOut.commit()) {
-        removeFile(commitPath());
-        return false;
-    }
-    const bool certDone = certOut.commit();
-    removeFile(commitPath());
-    if (!certDone) return false;
-
+    const SaveResult saved = commitSave(lock, crewFile, {&crewOut, &certOut}, lines);
+    if (!saved.saved) return false;
+    journalFailed = saved.journalFailed;
     crewRejected.clear();
     certRejected.clear();
     crewSeen_ = stampOf(crewFile);
@@ -277,7 +259,7 @@ ChangeResult CrewManager::apply(const std::vector<Change>& changes) {
     FileLock lock;
     const bool locked = lockFolder(lock, crewFile, true);
     if (locked) {
-        finishInterruptedSave();
+        finishInterruptedSave(folderFiles());
         // Another run's save comes first: the change is checked against the register it made.
         if (changedOnDisk() && !loadLocked()) {
             ChangeResult failed;
@@ -288,12 +270,8 @@ ChangeResult CrewManager::apply(const std::vector<Change>& changes) {
     ChangeResult result = applyInMemory(changes);
     if (result.outcome != Outcome::saved) return result;
     unsaved_.insert(unsaved_.end(), result.records.begin(), result.records.end());
-    // A change that could not be saved stays in memory; the next save writes it.
-    if (!locked || !saveLocked()) {
-        result.outcome = Outcome::saveFailed;
-        return result;
-    }
-    // The history is appended while the lock is still held: its order is the order of saves.
+    // The history lines go into the save's commit record: a change is in the history exactly
+    // when it is on disk.
     const std::string time = journalTime();
     std::vector<std::string> lines;
     lines.reserve(unsaved_.size());
@@ -301,8 +279,12 @@ ChangeResult CrewManager::apply(const std::vector<Change>& changes) {
         lines.push_back(journalLine(time, account, actionWord(record.kind), record.key,
                                     record.before, record.after));
     }
+    // A change that could not be saved stays in memory; the next save writes it.
+    if (!locked || !saveLocked(lock, lines, result.journalFailed)) {
+        result.outcome = Outcome::saveFailed;
+        return result;
+    }
     unsaved_.clear();
-    result.journalFailed = !appendJournal(journalFileBeside(crewFile), lines);
     return result;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,9 @@ class CrewManager {
     std::string unreadableFile;
     // Who makes the changes, for the history.
     std::string account;
+    // Called when a re-read finds lines that make no record: the screen names them before the
+    // next save moves them.
+    std::function<void()> onUnreadableLines;
 
     CrewManager(const std::string& crewFile, const std::string& certFile);
     ~CrewManager();
@@ -53,11 +57,14 @@ class CrewManager {
 
   private:
     std::string commitPath() const;
+    // The data files of the folder, whose interrupted saves this run may finish.
+    std::vector<std::string> folderFiles() const;
     bool loadLocked();
     bool readRegister(const LineSource& crewLines, const LineSource& certLines);
-    bool saveLocked();
+    // Saves under the exclusive lock, with the history lines of the changes saved; lines moved
+    // to the side files are journalled too.
+    bool saveLocked(const FileLock& lock, std::vector<std::string> lines, bool& journalFailed);
     bool changedOnDisk() const;
-    void finishInterruptedSave() const;
     ChangeResult applyInMemory(const Change& change, KeyIndex* index = nullptr);
     ChangeResult applyInMemory(const std::vector<Change>& changes);
 

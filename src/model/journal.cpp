@@ -45,7 +45,8 @@ std::string journalLine(const std::string& time, const std::string& account, con
     return line;
 }
 
-bool appendJournal(const std::string& path, const std::vector<std::string>& lines) {
+bool appendJournal(const std::string& path, const std::vector<std::string>& lines,
+                   const FileOwnership& created, long long cutTo) {
     std::string text;
     size_t size = 0;
     for (const std::string& line : lines) size += line.size() + 2;
@@ -54,5 +55,5 @@ bool appendJournal(const std::string& path, const std::vector<std::string>& line
         text += line;
         text += kLineEnd;
     }
-    return appendToFile(path, text);
+    return appendWhole(path, text, created, false, cutTo);
 }

@@ -7,5 +7,50 @@ std::string fileBeside(const std::string& dataFile, const char* name) {
 
 bool lockFolder(FileLock& lock, const std::string& dataFile, bool exclusive) {
     constexpr int kWaitMilliseconds = 5000;
-    return lock.lock(fileBeside(dataFile, "brevinor.lock"), exclusive, kWaitMilliseconds);
+    return lock.lock(fileBeside(dataFile, "brevinor.lock"), exclusive, kWaitMilliseconds,
+                     besideDataOwnership(dataFile));
+}
+
+FileOwnership besideDataOwnership(const std::string& dataFile) {
+    FileOwnership o = ownershipOf(fileBeside(dataFile, "crew.txt"));
+    if (!o.known) return o;
+    o.mode &= 0666;
+    o.group = folderGroup(dataFile);
+    return o;
+}
+
+FileOwnership dataFileOwnership(const std::string& dataFile) {
+    const FileOwnership own = ownershipOf(dataFile);
+    return own.known ? own : besideDataOwnership(dataFile);
+}
+
+FileOwnership accountFileOwnership(const std::string& userFile) {
+    FileOwnership o = ownershipOf(userFile);
+    if (o.known) {
+        o.mode &= 0660;
+        return o;
+    }
+    o = besideDataOwnership(userFile);
+    const bool office = o.known && (o.mode & 0020) != 0;
+    o.known = true;
+    o.mode = office ? 0660 : 0600;
+    return o;
+}
+
+FileOwnership sideFileOwnership(const std::string& dataFile) {
+    FileOwnership o = ownershipOf(dataFile);
+    if (!o.known) return besideDataOwnership(dataFile);
+    o.mode &= 0666;
+    o.group = folderGroup(dataFile);
+    return o;
+}
+
+FileOwnership reportOwnership(const std::string& crewFile, const std::string& certFile) {
+    FileOwnership o = ownershipOf(crewFile);
+    if (!o.known) return o;
+    const FileOwnership cert = ownershipOf(certFile);
+    o.mode &= (cert.known ? cert.mode : 0666) & 0666;
+    o.owner = -1;  // a report belongs to whoever exported it
+    o.group = folderGroup(crewFile);
+    return o;
 }

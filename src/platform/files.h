@@ -27,8 +27,27 @@ FileStamp stampOf(const std::string& path);
 
 enum class OpenResult { ok, missing, notRegular, unreadable };
 
+// Permission bits, owner and group: what a file has, or what a new file is to get.
+struct FileOwnership {
+    bool known = false;    // false: a new file gets the system's defaults (the umask's bits)
+    unsigned mode = 0;     // permission bits
+    long long owner = -1;  // given to a file only by a run as root; -1 keeps it
+    long long group = -1;  // -1 keeps it
+};
+// What the file has now (a trusted link followed); not known when it is missing.
+FileOwnership ownershipOf(const std::string& path);
+// The group of the folder the path lies in (a setgid folder gives it to every new file).
+long long folderGroup(const std::string& path);
+bool runAsRoot();
+
+// A symbolic link is followed only when it belongs to this run's account or to the owner of
+// the folder it lies in, the rule the kernel applies in sticky folders: a link that anyone
+// else with write access to the folder planted is never read or written through. Where the
+// system has no such links every name is followed.
+bool linkIsTrusted(const std::string& path);
+
 // A file opened for reading only if it is a regular file: a FIFO or device in its place is
-// refused without waiting on it.
+// refused without waiting on it, and so is a link no one trusted made (unreadable).
 class InputFile {
   public:
     InputFile() = default;
@@ -44,8 +63,9 @@ class InputFile {
     long long handle_ = -1;
 };
 
-// A lock held by the system on a file that is never renamed or removed. The system lets it go
-// when the process ends, however it ends.
+// A lock held by the system on byte 0 of a file that is never renamed or removed, as record
+// locks that every system and network file system passes on (POSIX also takes flock on it, as
+// earlier versions did). The system lets it go when the process ends, however it ends.
 class FileLock {
   public:
     FileLock() = default;
@@ -53,40 +73,48 @@ class FileLock {
     FileLock(const FileLock&) = delete;
     FileLock& operator=(const FileLock&) = delete;
 
-    // Waits up to the given time for the lock (exclusive, or shared with other readers).
-    bool lock(const std::string& path, bool exclusive, int waitMilliseconds);
+    // Waits up to the given time for the lock (exclusive, or shared with other readers). A lock
+    // file made here gets the given ownership; one this run owns with fewer bits is widened to
+    // them. A lock file that this run may only read gives shared locks only.
+    bool lock(const std::string& path, bool exclusive, int waitMilliseconds,
+              const FileOwnership& created = {});
     void unlock();
     bool held() const { return handle_ >= 0; }
+    // Whether the name still names the locked file. Once someone removed or replaced it,
+    // another run may hold a lock on the new file at that name: this one excludes no one.
+    bool stillHeld() const;
 
   private:
     long long handle_ = -1;
+    std::string path_;
 };
 
 // A file's new content, written beside the file and put in its place in one step once it is
 // complete, so that the old file stays whole whatever goes wrong before then. The temporary
-// file has a name of this run's own and is created new, so nothing planted under any name is
-// ever opened.
+// file has a name of this run's own, is created new and readable by this run alone until it
+// is finished, so nothing planted under any name is ever opened.
 class StagedFile {
   public:
+    // dataFile: a trusted link is followed (it stays a link) and an untrusted one refused, and
+    // a target that is not a regular file or that may not be written is refused. replaceName:
+    // whatever entry has the name (file, link, FIFO) is replaced by the rename and never
+    // opened or written through.
+    enum Target { dataFile, replaceName };
+
     StagedFile() = default;
     ~StagedFile();  // an uncommitted temporary file is removed
     StagedFile(const StagedFile&) = delete;
     StagedFile& operator=(const StagedFile&) = delete;
 
-    // Creates the temporary file beside the target; a target that is a link is followed, so the
-    // link stays a link. Refuses a target that is not a regular file or that may not be written.
-    // A private file is readable by its owner only, from the first byte on. A target whose
-    // link must not be followed has its name replaced, whatever it names.
-    bool open(const std::string& target, bool privateFile = false, bool followLink = true);
+    // Creates the temporary file beside the target. The finished file gets the ownership given.
+    bool open(const std::string& target, const FileOwnership& ownership, Target how = dataFile);
     // Appends bytes; false, now and on every later call, once any write has failed.
     bool write(const char* data, size_t size);
-    // Forces the content to disk, gives it the target's permission bits (and, for a run as
-    // root, its owner) and closes it. On failure the temporary file is removed.
+    // Forces the content to disk, gives it its ownership and closes it. On failure the
+    // temporary file is removed.
     bool finish();
     // Renames the finished file over the target. On failure the target is unchanged.
     bool commit();
-    // Puts the finished file under the target's name only if that name is free.
-    bool commitNew();
     // Removes the temporary file.
     void discard();
 
@@ -96,8 +124,8 @@ class StagedFile {
   private:
     std::string target_;
     std::string temp_;
+    FileOwnership ownership_;
     long long handle_ = -1;
-    bool private_ = false;
     bool failed_ = false;
     bool finished_ = false;
     bool committed_ = false;
@@ -119,17 +147,15 @@ class StagedWriter {
     bool failed_ = false;
 };
 
-// Replaces each target whole by its content: all are finished before any is renamed, so a
-// failure while writing leaves every target as it was.
-bool replaceFiles(const std::vector<std::pair<std::string, std::string>>& targetsAndContents,
-                  bool privateFiles = false);
-
-// Writes a file under a name that must not exist yet; nothing is left under that name unless
-// the whole content is there.
-bool writeNewFile(const std::string& path, const std::string& content);
-
-// Appends text to a regular file (created when missing) and forces it to disk.
-bool appendToFile(const std::string& path, const std::string& text);
+// Appends text whole or not at all to a file that has no other name: a symbolic link, a
+// second hard link or anything but a regular file is refused. A missing file is created with
+// the given ownership; with neverWider, an existing file whose bits go beyond those is narrowed
+// to them, or refused when this run may not. With cutTo (0 or more), whatever lies beyond that
+// length is cut off first: the fragment of an append this save made before it was killed. An
+// append that fails partway is cut back to where it began, so the next text starts on a line
+// of its own. Forced to disk.
+bool appendWhole(const std::string& path, const std::string& text, const FileOwnership& created,
+                 bool neverWider = false, long long cutTo = -1);
 
 // Renames a file over another and forces the rename to disk.
 bool renameFile(const std::string& from, const std::string& to);
@@ -142,8 +168,9 @@ void removeLeftoverTemps(const std::string& target);
 // Whether a temporary file name is one that StagedFile made for this target.
 bool isTempOf(const std::string& temp, const std::string& target);
 
-// The file a save of this path writes: a link's target, else the path itself.
-std::string resolveLink(const std::string& path);
+// The file a save of this path writes: a trusted link's target, else the path itself; false
+// for a link no one trusted made.
+bool resolveTrusted(const std::string& path, std::string& resolved);
 // Whether the name itself is a regular file (a link is not followed).
 bool isPlainFile(const std::string& path);
 

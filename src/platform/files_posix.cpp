@@ -44,18 +44,46 @@ void syncDirectory(const std::string& path) {
     close(fd);
 }
 
-// Where a save must write: a link is followed to the file it names, so the link stays.
-bool resolveTarget(const std::string& target, std::string& resolved) {
-    struct stat st;
-    if (lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
-        resolved = target;
-        return true;
+// Whether a link, as lstat or fstat saw it at that path, may be followed: it belongs to this
+// run's account or to the owner of the folder it lies in.
+bool trustedLink(const std::string& path, const struct stat& link) {
+    if (link.st_uid == geteuid()) return true;
+    struct stat folder;
+    return stat(directoryOf(path).c_str(), &folder) == 0 && folder.st_uid == link.st_uid;
+}
+
+// The path a link's text names, read relative to the link's folder.
+std::string linkTarget(const std::string& link, const char* text) {
+    return text[0] == '/' ? std::string(text) : directoryOf(link) + "/" + text;
+}
+
+constexpr int kMaxLinks = 8;
+
+// Opens a file, following trusted links only; -1 with errno EACCES at a link no one trusted
+// made. Each link is read through a handle on the link itself, so that the link that was
+// checked is the link that is followed.
+int openTrusted(std::string path, int flags) {
+    for (int hops = 0; hops < kMaxLinks; ++hops) {
+        const int fd = ::open(path.c_str(), flags | O_NOFOLLOW | O_CLOEXEC);
+        if (fd >= 0 || errno != ELOOP) return fd;
+        const int link = ::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+        if (link < 0) return -1;
+        struct stat st;
+        char text[PATH_MAX];
+        ssize_t n = -1;
+        if (fstat(link, &st) == 0 && S_ISLNK(st.st_mode) && trustedLink(path, st)) {
+            n = readlinkat(link, "", text, sizeof text - 1);
+        }
+        close(link);
+        if (n <= 0) {
+            errno = EACCES;
+            return -1;
+        }
+        text[n] = '\0';
+        path = linkTarget(path, text);
     }
-    char* real = realpath(target.c_str(), nullptr);
-    if (real == nullptr) return false;
-    resolved = real;
-    std::free(real);
-    return true;
+    errno = ELOOP;
+    return -1;
 }
 
 // A name no other run can hold: this process's id, a counter and random bytes.
@@ -91,6 +119,72 @@ mode_t processUmask() {
     return mask;
 }
 
+// Gives a new file its group and bits (and, for a run as root, its owner).
+bool applyOwnership(int fd, const FileOwnership& o) {
+    if (!o.known) return fchmod(fd, 0666 & ~processUmask()) == 0;
+    const bool root = geteuid() == 0;
+    const uid_t owner = root && o.owner >= 0 ? static_cast<uid_t>(o.owner) : static_cast<uid_t>(-1);
+    const gid_t group = o.group >= 0 ? static_cast<gid_t>(o.group) : static_cast<gid_t>(-1);
+    // Only root may give a file away; a group this account is not in stays the system's choice.
+    if ((owner != static_cast<uid_t>(-1) || group != static_cast<gid_t>(-1)) &&
+        fchown(fd, owner, group) != 0 && root) {
+        return false;
+    }
+    return fchmod(fd, static_cast<mode_t>(o.mode & 0777)) == 0;
+}
+
+// Whether the name still names the open file, which still has a name.
+bool namesFile(int fd, const std::string& path) {
+    struct stat open;
+    struct stat named;
+    return fstat(fd, &open) == 0 && open.st_nlink > 0 && lstat(path.c_str(), &named) == 0 &&
+           open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+}
+
+enum class LockTry { taken, busy, impossible };
+
+// Byte 0 as a record lock of the open file description (what a Windows run on a share and an
+// NFS client see), then flock on the whole file (what earlier versions took).
+LockTry tryLock(int fd, bool exclusive) {
+    struct flock range = {};
+    range.l_type = exclusive ? F_WRLCK : F_RDLCK;
+    range.l_whence = SEEK_SET;
+    range.l_start = 0;
+    range.l_len = 1;
+    if (fcntl(fd, F_OFD_SETLK, &range) != 0) {
+        if (errno == EAGAIN || errno == EACCES || errno == EINTR) return LockTry::busy;
+        // A file opened for reading only cannot carry an exclusive record lock.
+        if (errno != EINVAL) return LockTry::impossible;
+        // A system without such locks: flock alone, as before.
+    }
+    if (flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0) return LockTry::taken;
+    return errno == EWOULDBLOCK || errno == EINTR ? LockTry::busy : LockTry::impossible;
+}
+
+// The lock file, made with the given ownership when missing; read-only where this run may not
+// write it.
+int openLockFile(const std::string& path, const FileOwnership& created) {
+    const int flags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | flags, 0600);
+    const bool made = fd >= 0;
+    if (!made && errno == EEXIST) fd = ::open(path.c_str(), O_RDWR | flags);
+    if (fd < 0 && errno == EACCES) fd = ::open(path.c_str(), O_RDONLY | flags);
+    if (fd < 0) return -1;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return -1;
+    }
+    if (made) {
+        applyOwnership(fd, created);
+    } else if (created.known && st.st_uid == geteuid() &&
+               (st.st_mode & created.mode & 0777) != (created.mode & 0777)) {
+        // A lock file made under a narrow umask would shut the office's other accounts out.
+        fchmod(fd, static_cast<mode_t>((st.st_mode | created.mode) & 0777));
+    }
+    return fd;
+}
+
 }  // namespace
 
 std::string directoryOf(const std::string& path) {
@@ -99,10 +193,44 @@ std::string directoryOf(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-std::string resolveLink(const std::string& path) {
-    std::string resolved;
-    return resolveTarget(path, resolved) ? resolved : path;
+bool resolveTrusted(const std::string& path, std::string& resolved) {
+    resolved = path;
+    for (int hops = 0; hops < kMaxLinks; ++hops) {
+        struct stat st;
+        if (lstat(resolved.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
+        if (!trustedLink(resolved, st)) return false;
+        char text[PATH_MAX];
+        const ssize_t n = readlink(resolved.c_str(), text, sizeof text - 1);
+        if (n <= 0) return false;
+        text[n] = '\0';
+        resolved = linkTarget(resolved, text);
+    }
+    return false;
 }
+
+bool linkIsTrusted(const std::string& path) {
+    struct stat st;
+    return lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode) || trustedLink(path, st);
+}
+
+FileOwnership ownershipOf(const std::string& path) {
+    FileOwnership o;
+    std::string resolved;
+    struct stat st;
+    if (!resolveTrusted(path, resolved) || stat(resolved.c_str(), &st) != 0) return o;
+    o.known = true;
+    o.mode = st.st_mode & 0777;
+    o.owner = st.st_uid;
+    o.group = st.st_gid;
+    return o;
+}
+
+long long folderGroup(const std::string& path) {
+    struct stat st;
+    return stat(directoryOf(path).c_str(), &st) == 0 ? static_cast<long long>(st.st_gid) : -1;
+}
+
+bool runAsRoot() { return geteuid() == 0; }
 
 bool isPlainFile(const std::string& path) {
     struct stat st;
@@ -128,7 +256,7 @@ InputFile::~InputFile() {
 
 OpenResult InputFile::open(const std::string& path) {
     // Non-blocking, so that opening a FIFO does not wait for a writer.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = openTrusted(path, O_RDONLY | O_NONBLOCK);
     if (fd < 0) return errno == ENOENT ? OpenResult::missing : OpenResult::unreadable;
     struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -149,32 +277,29 @@ long long InputFile::read(char* buffer, size_t size) {
     }
 }
 
-bool FileLock::lock(const std::string& path, bool exclusive, int waitMilliseconds) {
+bool FileLock::lock(const std::string& path, bool exclusive, int waitMilliseconds,
+                    const FileOwnership& created) {
     unlock();
-    // Everyone must be able to take the lock, so the file is open to all; a lock is taken on
-    // a file opened for reading only as well.
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
-    if (fd < 0 && errno == EACCES) {
-        fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    }
-    if (fd < 0) return false;
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
-        return false;
-    }
-    const int operation = (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB;
     for (int waited = 0;; waited += 5) {
-        if (flock(fd, operation) == 0) {
+        const int fd = openLockFile(path, created);
+        if (fd < 0) return false;
+        const LockTry got = tryLock(fd, exclusive);
+        // A lock on a file that someone removed or replaced meanwhile excludes no one: the file
+        // now at the name is locked afresh.
+        if (got == LockTry::taken && namesFile(fd, path)) {
             handle_ = fd;
+            path_ = path;
             return true;
         }
-        if ((errno != EWOULDBLOCK && errno != EINTR) || waited >= waitMilliseconds) break;
+        close(fd);
+        if (got == LockTry::impossible || waited >= waitMilliseconds) return false;
         const timespec nap = {0, 5000000};
         nanosleep(&nap, nullptr);
     }
-    close(fd);
-    return false;
+}
+
+bool FileLock::stillHeld() const {
+    return handle_ >= 0 && namesFile(static_cast<int>(handle_), path_);
 }
 
 void FileLock::unlock() {
@@ -187,21 +312,20 @@ StagedFile::~StagedFile() {
     if (!committed_) discard();
 }
 
-bool StagedFile::open(const std::string& target, bool privateFile, bool followLink) {
+bool StagedFile::open(const std::string& target, const FileOwnership& ownership, Target how) {
     ignoreFileSizeSignal();
-    private_ = privateFile;
+    ownership_ = ownership;
     failed_ = true;
     target_ = target;
-    if (followLink && !resolveTarget(target, target_)) return false;
-    struct stat own;
-    if (!followLink && lstat(target.c_str(), &own) == 0 && S_ISLNK(own.st_mode)) {
-        unlink(target.c_str());  // the link itself goes; what it names is never touched
-    }
-    struct stat old;
-    if (stat(target_.c_str(), &old) == 0) {
+    if (how == dataFile) {
+        if (!resolveTrusted(target, target_)) return false;
+        struct stat old;
         // A directory, FIFO or device in the target's place is never replaced, and a file the
         // user may not write stays as it is.
-        if (!S_ISREG(old.st_mode) || access(target_.c_str(), W_OK) != 0) return false;
+        if (stat(target_.c_str(), &old) == 0 &&
+            (!S_ISREG(old.st_mode) || access(target_.c_str(), W_OK) != 0)) {
+            return false;
+        }
     }
     const int fd = createTemp(target_, temp_);
     if (fd < 0) {
@@ -222,17 +346,7 @@ bool StagedFile::write(const char* data, size_t size) {
 bool StagedFile::finish() {
     if (handle_ < 0) return false;
     const int fd = static_cast<int>(handle_);
-    bool ok = !failed_ && fsync(fd) == 0;
-    struct stat old;
-    const bool replacing = stat(target_.c_str(), &old) == 0;
-    if (ok && !private_) {
-        const mode_t mode = replacing ? old.st_mode & 07777 : 0666 & ~processUmask();
-        ok = fchmod(fd, mode) == 0;
-    }
-    // A run as root in someone else's folder leaves the file to its owner.
-    if (ok && replacing && geteuid() == 0 && (old.st_uid != 0 || old.st_gid != 0)) {
-        ok = fchown(fd, old.st_uid, old.st_gid) == 0;
-    }
+    bool ok = !failed_ && fsync(fd) == 0 && applyOwnership(fd, ownership_);
     if (close(fd) != 0) ok = false;
     handle_ = -1;
     if (!ok) {
@@ -245,27 +359,11 @@ bool StagedFile::finish() {
 
 bool StagedFile::commit() {
     if (!finished_ || failed_) return false;
+    // The rename replaces the entry at the name, whatever it is, and never writes through it.
     if (rename(temp_.c_str(), target_.c_str()) != 0) {
         discard();
         return false;
     }
-    committed_ = true;
-    syncDirectory(target_);
-    return true;
-}
-
-bool StagedFile::commitNew() {
-    if (!finished_ || failed_) return false;
-    // A hard link fails when the name exists, whatever is there (file, link, FIFO).
-    bool ok = link(temp_.c_str(), target_.c_str()) == 0;
-    if (!ok && errno != EEXIST) {
-        ok = renameat2(AT_FDCWD, temp_.c_str(), AT_FDCWD, target_.c_str(), RENAME_NOREPLACE) == 0;
-    }
-    if (!ok) {
-        discard();
-        return false;
-    }
-    unlink(temp_.c_str());
     committed_ = true;
     syncDirectory(target_);
     return true;
@@ -280,14 +378,33 @@ void StagedFile::discard() {
     temp_.clear();
 }
 
-bool appendToFile(const std::string& path, const std::string& text) {
+bool appendWhole(const std::string& path, const std::string& text, const FileOwnership& created,
+                 bool neverWider, long long cutTo) {
     ignoreFileSizeSignal();
-    const int fd = ::open(
-        path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    const int flags = O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+    int fd = ::open(path.c_str(), flags | O_CREAT | O_EXCL, 0600);
+    const bool made = fd >= 0;
+    if (!made && errno == EEXIST) fd = ::open(path.c_str(), flags);
     if (fd < 0) return false;
     struct stat st;
-    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-              writeAll(fd, text.data(), text.size()) && fsync(fd) == 0;
+    // A second name would let someone read what is appended, or have it appended to their file.
+    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1;
+    if (ok && made) {
+        ok = applyOwnership(fd, created);
+    } else if (ok && neverWider && created.known && (st.st_mode & 0777 & ~created.mode) != 0) {
+        ok = fchmod(fd, static_cast<mode_t>(st.st_mode & created.mode & 0777)) == 0;
+    }
+    off_t start = ok ? st.st_size : 0;
+    if (ok && cutTo >= 0 && start > cutTo) {
+        ok = ftruncate(fd, static_cast<off_t>(cutTo)) == 0;
+        start = static_cast<off_t>(cutTo);
+    }
+    if (ok) {
+        ok = lseek(fd, start, SEEK_SET) == start && writeAll(fd, text.data(), text.size()) &&
+             fsync(fd) == 0;
+        // Part of a text is no line: the file goes back to where this append began.
+        if (!ok && ftruncate(fd, start) == 0) fsync(fd);
+    }
     if (close(fd) != 0) ok = false;
     return ok;
 }
@@ -302,7 +419,7 @@ bool removeFile(const std::string& path) { return unlink(path.c_str()) == 0; }
 
 void removeLeftoverTemps(const std::string& target) {
     std::string real;
-    if (!resolveTarget(target, real)) return;
+    if (!resolveTrusted(target, real)) return;
     const std::string folder = directoryOf(real);
     const std::string base = real.substr(real.find_last_of('/') + 1);
     DIR* dir = opendir(folder.c_str());

@@ -60,7 +60,21 @@ std::string directoryOf(const std::string& path) {
     return slash == 0 ? path.substr(0, 1) : path.substr(0, slash);
 }
 
-std::string resolveLink(const std::string& path) { return path; }
+// Links on Windows need a privilege that clerks do not have; every name is taken as it is.
+bool resolveTrusted(const std::string& path, std::string& resolved) {
+    resolved = path;
+    return true;
+}
+
+bool linkIsTrusted(const std::string&) { return true; }
+
+// The new file keeps the default security of a file made in that directory; Windows has no
+// permission bits to carry over.
+FileOwnership ownershipOf(const std::string&) { return {}; }
+
+long long folderGroup(const std::string&) { return -1; }
+
+bool runAsRoot() { return false; }
 
 bool isPlainFile(const std::string& path) {
     const DWORD attributes = GetFileAttributesA(path.c_str());
@@ -126,25 +140,43 @@ long long InputFile::read(char* buffer, size_t size) {
     return got;
 }
 
-bool FileLock::lock(const std::string& path, bool exclusive, int waitMilliseconds) {
+namespace {
+
+// Whether the name still names the open file.
+bool namesFile(HANDLE file, const std::string& path) {
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(file, &info) || info.nNumberOfLinks == 0) return false;
+    const FileStamp named = stampOf(path);
+    return named.exists && named.device == info.dwVolumeSerialNumber &&
+           named.inode ==
+               ((static_cast<unsigned long long>(info.nFileIndexHigh) << 32) | info.nFileIndexLow);
+}
+
+}  // namespace
+
+bool FileLock::lock(const std::string& path, bool exclusive, int waitMilliseconds,
+                    const FileOwnership&) {
     unlock();
-    const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                    OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
     const DWORD flags = LOCKFILE_FAIL_IMMEDIATELY | (exclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0);
     for (int waited = 0;; waited += 5) {
+        const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                        nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE) return false;
         OVERLAPPED at = {};
-        if (LockFileEx(file, flags, 0, 1, 0, &at)) {
+        // A lock on a file that someone removed or replaced meanwhile excludes no one.
+        if (LockFileEx(file, flags, 0, 1, 0, &at) && namesFile(file, path)) {
             handle_ = fromHandle(file);
+            path_ = path;
             return true;
         }
-        if (waited >= waitMilliseconds) break;
+        CloseHandle(file);
+        if (waited >= waitMilliseconds) return false;
         Sleep(5);
     }
-    CloseHandle(file);
-    return false;
 }
+
+bool FileLock::stillHeld() const { return handle_ >= 0 && namesFile(asHandle(handle_), path_); }
 
 void FileLock::unlock() {
     if (handle_ < 0) return;
@@ -156,14 +188,14 @@ StagedFile::~StagedFile() {
     if (!committed_) discard();
 }
 
-bool StagedFile::open(const std::string& target, bool privateFile, bool followLink) {
-    (void)followLink;
+bool StagedFile::open(const std::string& target, const FileOwnership& ownership, Target how) {
     target_ = target;
-    private_ = privateFile;
+    ownership_ = ownership;
     failed_ = true;
     const DWORD old = GetFileAttributesA(target.c_str());
-    // A directory in the target's place cannot be replaced, and a read-only file stays as it is.
-    if (old != INVALID_FILE_ATTRIBUTES &&
+    // A directory in the target's place cannot be replaced, and a read-only data file stays as
+    // it is.
+    if (how == dataFile && old != INVALID_FILE_ATTRIBUTES &&
         (old & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0) {
         return false;
     }
@@ -188,8 +220,6 @@ bool StagedFile::write(const char* data, size_t size) {
     return !failed_;
 }
 
-// The new file keeps the default security of a file made in that directory; Windows has no
-// permission bits to carry over.
 bool StagedFile::finish() {
     if (handle_ < 0) return false;
     bool ok = !failed_ && FlushFileBuffers(asHandle(handle_)) != 0;
@@ -215,17 +245,6 @@ bool StagedFile::commit() {
     return true;
 }
 
-bool StagedFile::commitNew() {
-    if (!finished_ || failed_) return false;
-    // Without MOVEFILE_REPLACE_EXISTING the move fails when the name is taken.
-    if (!MoveFileExA(temp_.c_str(), target_.c_str(), MOVEFILE_WRITE_THROUGH)) {
-        discard();
-        return false;
-    }
-    committed_ = true;
-    return true;
-}
-
 void StagedFile::discard() {
     if (handle_ >= 0) {
         CloseHandle(asHandle(handle_));
@@ -235,12 +254,28 @@ void StagedFile::discard() {
     temp_.clear();
 }
 
-bool appendToFile(const std::string& path, const std::string& text) {
-    const HANDLE file = CreateFileA(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr,
-                                    OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+bool appendWhole(const std::string& path, const std::string& text, const FileOwnership&, bool,
+                 long long cutTo) {
+    // A reparse point (a link) is opened as itself and refused, never followed.
+    const HANDLE file =
+        CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
-    bool ok = GetFileType(file) == FILE_TYPE_DISK && writeAll(file, text.data(), text.size()) &&
-              FlushFileBuffers(file) != 0;
+    BY_HANDLE_FILE_INFORMATION info;
+    bool ok = GetFileType(file) == FILE_TYPE_DISK && GetFileInformationByHandle(file, &info) &&
+              (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0 &&
+              info.nNumberOfLinks == 1;
+    LARGE_INTEGER start = {};
+    if (ok) ok = GetFileSizeEx(file, &start) != 0;
+    if (ok && cutTo >= 0 && start.QuadPart > cutTo) start.QuadPart = cutTo;
+    if (ok) {
+        ok = SetFilePointerEx(file, start, nullptr, FILE_BEGIN) && SetEndOfFile(file) &&
+             writeAll(file, text.data(), text.size()) && FlushFileBuffers(file) != 0;
+        // Part of a text is no line: the file goes back to where this append began.
+        if (!ok && SetFilePointerEx(file, start, nullptr, FILE_BEGIN) && SetEndOfFile(file)) {
+            FlushFileBuffers(file);
+        }
+    }
     if (!CloseHandle(file)) ok = false;
     return ok;
 }

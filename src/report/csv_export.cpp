@@ -3,6 +3,7 @@
 #include "model/certificate.h"
 #include "model/crew_manager.h"
 #include "model/date.h"
+#include "model/shared_folder.h"
 #include "platform/encoding.h"
 #include "platform/files.h"
 #include "transfer/import_rows.h"
@@ -16,6 +17,21 @@ void appendHeader(std::string& text, const std::vector<const char*>& names) {
         if (text.size() > 0 && text.back() != '\n') text += ',';
         text += name;
     }
+}
+
+// Whoever may read the register may read the sheet made of it, and no one else: a new file
+// gets the bits crew.txt and cert.txt have in common, an existing one keeps its own but never
+// wider than those.
+FileOwnership sheetOwnership(const CrewManager& manager, const std::string& path) {
+    const FileOwnership data = reportOwnership(manager.crewFile, manager.certFile);
+    FileOwnership o = ownershipOf(path);
+    if (!o.known) {
+        o = data;
+        o.group = -1;  // the group its own folder gives
+        return o;
+    }
+    if (data.known) o.mode &= data.mode;
+    return o;
 }
 
 }  // namespace
@@ -95,7 +111,7 @@ void writeSheet(Sheet sheet, const CrewManager& manager, int todayDays,
 bool exportSheet(Sheet sheet, const CrewManager& manager, const std::string& path) {
     static constexpr char kMark[] = "\xEF\xBB\xBF";
     StagedFile file;
-    if (!file.open(path) || !file.write(kMark, 3)) return false;
+    if (!file.open(path, sheetOwnership(manager, path)) || !file.write(kMark, 3)) return false;
     // Block by block, each of whole lines: a million rows need no copy of the whole file.
     bool written = true;
     writeSheet(sheet, manager, Date::today().toDays(), [&](std::string& block) {

@@ -2,8 +2,16 @@
 
 #include <cstdio>
 
+#include "model/shared_folder.h"
 #include "platform/file_names.h"
 #include "platform/files.h"
+
+namespace {
+
+// A report may be read by whoever may read the register it comes from, and no one else.
+FileOwnership ownership() { return reportOwnership("crew.txt", "cert.txt"); }
+
+}  // namespace
 
 std::string timeStampOf(const LocalTime& t) {
     char text[64];
@@ -38,11 +46,14 @@ bool Exporter::saveLines(const std::vector<std::string>& lines, const std::strin
         content += "\r\n";
     }
     // The name stays GBK on the screen; the file gets it in the file system's own encoding.
-    return writeNewFile(fileNameFromGbk(name), content);
+    StagedFile file;
+    return file.open(fileNameFromGbk(name), ownership(), StagedFile::replaceName) &&
+           file.write(content.data(), content.size()) && file.finish() && file.commit();
 }
 
 ReportFile::ReportFile(const std::string& name)
-    : writer_(file_), opened_(file_.open(fileNameFromGbk(name))) {}
+    : writer_(file_),
+      opened_(file_.open(fileNameFromGbk(name), ownership(), StagedFile::replaceName)) {}
 
 void ReportFile::line(std::initializer_list<std::string_view> fields) {
     bool first = true;
@@ -54,4 +65,4 @@ void ReportFile::line(std::initializer_list<std::string_view> fields) {
     writer_.append("\r\n", 2);
 }
 
-bool ReportFile::close() { return opened_ && writer_.flush() && file_.finish() && file_.commitNew(); }
+bool ReportFile::close() { return opened_ && writer_.flush() && file_.finish() && file_.commit(); }

@@ -18,27 +18,28 @@ std::string nowText();
 
 // Report files: named after the moment of export, written whole with CR LF line ends.
 class Exporter {
-public:
+  public:
     // prefix_YYYYMMDD_HHMMSS.txt in the working directory.
     static std::string fileName(const std::string& prefix);
-    // Writes each line followed by CR LF under a name that must be free. False when the
-    // file could not be written completely; nothing of it is then left behind.
+    // Writes each line followed by CR LF, staged and then renamed over the name: whatever has
+    // the name (an earlier report, a link, a FIFO) is replaced, never written through. False
+    // when the file could not be written completely; nothing of it is then left behind.
     static bool saveLines(const std::vector<std::string>& lines, const std::string& name);
 };
 
 // A report written line by line through a buffer, for the reports of one line per certificate:
 // a million lines need no list of lines in memory. Like saveLines, it ends every line in CR LF,
-// never writes over or through an existing name and leaves nothing behind when it cannot be
-// written whole.
+// replaces whatever has its name without writing through it and leaves nothing behind when it
+// cannot be written whole.
 class ReportFile {
-public:
+  public:
     explicit ReportFile(const std::string& name);
     // One line: the fields joined by tabs.
     void line(std::initializer_list<std::string_view> fields);
     // True when the whole file is in place.
     bool close();
 
-private:
+  private:
     StagedFile file_;
     StagedWriter writer_;
     bool opened_;

@@ -82,6 +82,15 @@ void printChange(Printer& out, const Fields& fields) {
         << "  " << screenText(fields[3]) << "\n";
     const size_t recordFields = fields.size() - 4;
     if (recordFields == 0) return;  // a password change names nothing more
+    if (action == kMovedLineWord) {
+        // The line as it stood in the data file, its tabs shown as two spaces.
+        out << "  移出的行：";
+        for (size_t i = 4; i < fields.size(); ++i) {
+            out << (i == 4 ? "" : "  ") << screenText(fields[i]);
+        }
+        out << "\n";
+        return;
+    }
     const bool adding = action.substr(0, 4) == "新增";
     const bool deleting = action.substr(0, 4) == "删除";
     // An edit holds the record twice, before and after.

@@ -205,9 +205,20 @@ std::string dayFromToday(int offset) {
 }
 
 std::string userLine(const std::string& account, const std::string& password, int role) {
-    // A real token with few rounds: the program verifies with the rounds the token names.
-    return account + "\t" + hashPassword(password, 1000) + "\t" + std::to_string(role) +
-           dataLineEnd();
+    // Tokens of the current round count, as a login leaves them: a token of any other count is
+    // replaced at the next login. The usual passwords' tokens are made once, here; others once
+    // per test process.
+    static std::map<std::string, std::string> tokens = {
+        {"adminpw",
+         "$pbkdf2-sha256$600000$OpYOzNJu80wwmRsdt8noXQ$LEiuXN0nahEzOukr/xz/"
+         "ooc59loRuwE31Sp5qEUZcMo"},
+        {"oppw",
+         "$pbkdf2-sha256$600000$bNoy6NNyFGzt1T3Rfy9TFA$S5RgZVR4aG7w5q3mOkqh+FTjuylcczF6mbzO+"
+         "GEBvgo"},
+    };
+    std::string& token = tokens[password];
+    if (token.empty()) token = hashPassword(password);
+    return account + "\t" + token + "\t" + std::to_string(role) + dataLineEnd();
 }
 
 std::string standardUsers() { return userLine("admin", "adminpw", 1) + userLine("op", "oppw", 2); }

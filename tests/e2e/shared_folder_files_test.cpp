@@ -127,6 +127,7 @@ TEST_F(SharedFolderFiles, ARunAsRootLeavesTheFilesToTheirOwner) {
     writeRegister(dir);
     handToClerk(dir);
     chmod((dir.path + "/crew.txt").c_str(), 0640);
+    chmod((dir.path + "/user.txt").c_str(), 0644);
     const RunResult r = dir.run(kAddCrew + "0\n6\n2\nop\nnew-pw\n");
     ASSERT_NE(r.out.find("新增成功"), std::string::npos) << r.out;
     ASSERT_NE(r.out.find("密码已修改"), std::string::npos) << r.out;
@@ -136,7 +137,7 @@ TEST_F(SharedFolderFiles, ARunAsRootLeavesTheFilesToTheirOwner) {
         EXPECT_EQ(statOf(dir, name).st_gid, kClerk);
     }
     EXPECT_EQ(statOf(dir, "crew.txt").st_mode & 07777, 0640u);
-    EXPECT_EQ(statOf(dir, "user.txt").st_mode & 07777, 0600u);
+    EXPECT_EQ(statOf(dir, "user.txt").st_mode & 07777, 0640u);  // no bits for others
 }
 
 TEST_F(SharedFolderFiles, LinkedDataFilesStayLinks) {
@@ -218,17 +219,11 @@ TEST_F(SharedFolderFiles, PlantedTemporaryNamesAreNeverOpened) {
     }
 }
 
-TEST_F(SharedFolderFiles, PlantedReportNamesAreNeverWrittenThrough) {
+TEST_F(SharedFolderFiles, PlantedReportNamesAreReplacedNeverWrittenThrough) {
     const struct {
         std::string choice;
         std::string prefix;
-        std::string failed;
-    } reports[] = {
-        {"1", "船员台账", "  导出失败，请检查目录写权限。\n"},
-        {"2", "证书清单", "  导出失败。\n"},
-        {"3", "到期预警名单", "  导出失败。\n"},
-        {"4", "统计汇总", "  导出失败。\n"},
-    };
+    } reports[] = {{"1", "船员台账"}, {"2", "证书清单"}, {"3", "到期预警名单"}, {"4", "统计汇总"}};
     const std::string kinds[] = {"symbolic link", "FIFO", "file"};
     for (const auto& report : reports) {
         for (const std::string& kind : kinds) {
@@ -259,13 +254,12 @@ TEST_F(SharedFolderFiles, PlantedReportNamesAreNeverWrittenThrough) {
             const RunResult r =
                 dir.run(std::string(kAdminLogin) + "5\n" + report.choice + "\n", options);
             EXPECT_EQ(r.status, 0);
-            EXPECT_NE(r.out.find(report.failed), std::string::npos) << r.out;
+            const std::string name = before(after(r.out, report.prefix + "_"), ".txt");
+            ASSERT_EQ(name.size(), 15u) << r.out;
+            const std::string file = report.prefix + "_" + name + ".txt";
+            EXPECT_TRUE(S_ISREG(statOf(dir, file).st_mode));
+            EXPECT_NE(dir.read(file).find("导出时间："), std::string::npos);
             EXPECT_EQ(outside.read("precious"), "not a report\n");
-            for (const auto& [name, content] : dir.files()) {
-                if (kind == "file" && name.compare(0, report.prefix.size(), report.prefix) == 0) {
-                    EXPECT_EQ(content, "earlier\n") << name;
-                }
-            }
         }
     }
 }

@@ -71,7 +71,8 @@ TEST(UserMenu, WrongChoicesAreReportedAndZeroReturns) {
 TEST(UserMenu, RefusedNamesDuplicatesAndUnknownAccountsChangeNothing) {
     Workdir dir;
     // Blank-separated, as a hand-made file may be: any rewrite would turn the blanks into tabs.
-    const std::string users = "admin " + hashPassword("adminpw", 1000) + " 1\n";
+    // A token of the current round count: a login leaves it as it is.
+    const std::string users = "admin " + hashPassword("adminpw") + " 1\n";
     dir.write("user.txt", users);
     dir.write("crew.txt", "");
     const struct {

@@ -11,6 +11,7 @@
 #include "model/certificate.h"
 #include "model/crew_manager.h"
 #include "model/fields.h"
+#include "model/shared_folder.h"
 #include "platform/files.h"
 #include "temp_dir.h"
 
@@ -220,31 +221,45 @@ TEST(DataFiles, FailedSaveLeavesBothOldFilesWhole) {
     EXPECT_EQ(namesIn(dir), "brevinor.lock cert.txt crew.txt crew.txt.tmp");
 }
 
-TEST(DataFiles, AccountFileIsPrivateFromItsFirstByte) {
+TEST(DataFiles, AccountFileIsClosedToOthersFromItsFirstByte) {
     const mode_t oldMask = umask(022);
     TempDir dir;
     // The staged copy while it is being written.
     {
         StagedFile staged;
-        ASSERT_TRUE(staged.open(dir.file("user.txt"), true));
+        ASSERT_TRUE(staged.open(dir.file("user.txt"), accountFileOwnership(dir.file("user.txt"))));
         struct stat st;
         ASSERT_EQ(stat(staged.tempPath().c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 0777, 0600u);
     }
-    // A hand-written account file open to all, its clear password hashed at start-up.
-    dir.write("user.txt", "admin\tadminpw\t1\n");
-    chmod(dir.file("user.txt").c_str(), 0644);
-    AuthManager auth(dir.file("user.txt"));
-    ASSERT_TRUE(auth.load());
-    EXPECT_EQ(dir.read("user.txt").find("adminpw"), std::string::npos);
+    // A hand-written account file open to all, its clear password hashed at start-up: its
+    // owner and group keep their bits, others lose theirs.
+    const struct {
+        mode_t before;
+        mode_t after;
+    } modes[] = {{0644, 0640}, {0660, 0660}, {0604, 0600}, {0600, 0600}};
     struct stat st;
-    ASSERT_EQ(stat(dir.file("user.txt").c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0600u);
-    // A new account file.
-    unlink(dir.file("user.txt").c_str());
-    ASSERT_TRUE(auth.save());
-    ASSERT_EQ(stat(dir.file("user.txt").c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    for (const auto& m : modes) {
+        SCOPED_TRACE(m.before);
+        dir.write("user.txt", "admin\tadminpw\t1\n");
+        chmod(dir.file("user.txt").c_str(), m.before);
+        AuthManager auth(dir.file("user.txt"));
+        ASSERT_TRUE(auth.load());
+        EXPECT_EQ(dir.read("user.txt").find("adminpw"), std::string::npos);
+        ASSERT_EQ(stat(dir.file("user.txt").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, m.after);
+    }
+    // A new account file: the office's group may read it where it may write crew.txt.
+    for (const mode_t crewMode : {0644, 0664}) {
+        SCOPED_TRACE(crewMode);
+        dir.write("crew.txt", "");
+        chmod(dir.file("crew.txt").c_str(), crewMode);
+        AuthManager auth(dir.file("user.txt"));
+        unlink(dir.file("user.txt").c_str());
+        ASSERT_TRUE(auth.save());
+        ASSERT_EQ(stat(dir.file("user.txt").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, crewMode == 0664 ? 0660u : 0600u);
+    }
     umask(oldMask);
 }
 

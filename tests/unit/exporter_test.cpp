@@ -88,15 +88,29 @@ TEST(Exporter, SaveLinesWritesEachLineWithCrLf) {
     }
 }
 
-TEST(Exporter, SaveLinesNeverReplacesAFileOfTheSameName) {
-    TempDir dir;
+TEST(Exporter, SaveLinesReplacesWhateverHasTheNameWithoutWritingThroughIt) {
     const std::string name = "统计汇总_20240305_070809.txt";
-    const std::string older = "an older and much longer report\r\nsecond line\r\n";
     // The report's file has the name the system gives it (UTF-8 where file names are UTF-8).
     const std::string onDisk = fileNameFromGbk(name);
-    dir.write(onDisk, older);
-    EXPECT_FALSE(Exporter::saveLines({"new"}, dir.file(name)));
-    EXPECT_EQ(dir.read(onDisk), older);
+    const std::string older = "an older and much longer report\r\nsecond line\r\n";
+    for (const std::string kind : {"file", "symbolic link", "FIFO"}) {
+        SCOPED_TRACE(kind);
+        TempDir dir;
+        dir.write("elsewhere", older);
+        const std::string at = dir.file(onDisk);
+        if (kind == "file")
+            dir.write(onDisk, older);
+        else if (kind == "symbolic link")
+            ASSERT_EQ(symlink(dir.file("elsewhere").c_str(), at.c_str()), 0);
+        else
+            ASSERT_EQ(mkfifo(at.c_str(), 0666), 0);
+        EXPECT_TRUE(Exporter::saveLines({"new"}, dir.file(name)));
+        struct stat st;
+        ASSERT_EQ(lstat(at.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_EQ(dir.read(onDisk), "new\r\n");
+        EXPECT_EQ(dir.read("elsewhere"), older);
+    }
 }
 
 TEST(Exporter, SaveLinesFailsWhereNoFileCanBeMade) {

@@ -65,7 +65,6 @@ TEST(Accounts, LoadUpgradesClearPasswordsAndRewritesTheFile) {
     dir.write("user.txt",
               "admin secret 1\r\n"
               "\r\n  \t \n"
-              "two words\n"
               "op\t" +
                   token +
                   "\tabc\textra\n"
@@ -80,6 +79,7 @@ TEST(Accounts, LoadUpgradesClearPasswordsAndRewritesTheFile) {
     EXPECT_EQ(auth.users[1].password, token);  // a token stays as it was
     EXPECT_EQ(auth.users[1].role, 2);          // a role that is no number is operator
     EXPECT_EQ(auth.users[2].role, 3);          // any other number stays
+    EXPECT_FALSE(auth.clearPasswordsKept);
 
     const std::string file = dir.read("user.txt");
     EXPECT_EQ(file.find("secret"), std::string::npos);
@@ -92,6 +92,23 @@ TEST(Accounts, LoadUpgradesClearPasswordsAndRewritesTheFile) {
     ASSERT_TRUE(reread.load());
     EXPECT_EQ(reread.users[0].password, auth.users[0].password);  // no second upgrade
     EXPECT_EQ(dir.read("user.txt"), file);
+}
+
+TEST(Accounts, AFileWithALineThatIsNoAccountIsNeverRewritten) {
+    // Someone else's file where user.txt should be: its second words are no passwords.
+    const std::string cases[] = {
+        "admin secret 1\ntwo words\n",
+        "name = value\nport=8080\n",
+    };
+    for (const std::string& text : cases) {
+        SCOPED_TRACE(text);
+        TempDir dir;
+        dir.write("user.txt", text);
+        AuthManager auth(dir.file("user.txt"));
+        ASSERT_TRUE(auth.load());
+        EXPECT_TRUE(auth.clearPasswordsKept);
+        EXPECT_EQ(dir.read("user.txt"), text);
+    }
 }
 
 TEST(Accounts, MissingFileFailsEmptyFileLoadsNobody) {

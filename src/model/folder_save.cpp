@@ -1,0 +1,188 @@
+// How a save puts its files in place. The steps, in order, each under brevinor.lock held
+// exclusively:
+//
+//   1. lock       Take brevinor.lock and check that the name still names the locked file; a
+//                 lock on a file someone removed or replaced excludes no one, so it is taken
+//                 again on the file now there.
+//   2. finish     A commit record left by a killed save is finished (steps 7-9 of that save).
+//   3. clean      Temporary files of killed runs are removed.
+//   4. stage      Each file's new content is written under a temporary name and forced to
+//                 disk. The side files get the lines the save moves out of the data files.
+//   5. record     brevinor.commit is written under a temporary name: each temporary file and
+//                 the file it replaces, journal.txt's length and identity before the save, and
+//                 the save's history lines.
+//   6. check      The lock must still be the folder's lock; if it is not, another run may be
+//                 saving, and the save fails having put nothing in place.
+//   7. commit     The record is renamed into place: the point of no return.
+//   8. rename     Each temporary file is renamed over its data file.
+//   9. journal    journal.txt is cut back to its recorded length (a fragment of this save's
+//                 own interrupted append) and the lines are appended; then the record goes.
+//
+// A crash before 7 leaves the data files and journal as they were, plus temporary files that
+// step 3 of the next save removes (and side-file lines that stay in the data file too, to be
+// moved again). A crash after 7 leaves the record: the next run to take the lock repeats 8 and
+// 9 from it, so the data files come from one save and the history holds its lines exactly
+// once, whichever step was reached.
+
+#include "model/folder_save.h"
+
+#include <string_view>
+
+#include "model/journal.h"
+#include "model/line_reader.h"
+#include "model/shared_folder.h"
+
+namespace {
+
+struct Move {
+    std::string temp;
+    std::string target;
+};
+
+struct Record {
+    std::vector<Move> moves;
+    bool hasJournal = false;
+    FileStamp journal;  // as it was before the save
+    std::vector<std::string> lines;
+};
+
+const char kFileTag[] = "file";
+const char kJournalTag[] = "journal";
+const char kLineTag[] = "line";
+
+std::string recordText(const std::vector<StagedFile*>& files, const FileStamp& journal,
+                       const std::vector<std::string>& lines) {
+    std::string text;
+    for (const StagedFile* file : files) {
+        text +=
+            std::string(kFileTag) + "\t" + file->tempPath() + "\t" + file->targetPath() + kLineEnd;
+    }
+    text += std::string(kJournalTag) + "\t" + std::to_string(journal.exists ? journal.size : 0) +
+            "\t" + std::to_string(journal.device) + "\t" + std::to_string(journal.inode) + kLineEnd;
+    for (const std::string& line : lines) text += std::string(kLineTag) + "\t" + line + kLineEnd;
+    return text;
+}
+
+// The text after "tag\t", when the line begins so.
+bool tagged(std::string_view line, const char* tag, std::string_view& rest) {
+    const std::string_view prefix(tag);
+    if (line.size() <= prefix.size() || line.substr(0, prefix.size()) != prefix ||
+        line[prefix.size()] != '\t') {
+        return false;
+    }
+    rest = line.substr(prefix.size() + 1);
+    return true;
+}
+
+unsigned long long number(std::string_view text) {
+    unsigned long long value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return value;
+        value = value * 10 + static_cast<unsigned long long>(c - '0');
+    }
+    return value;
+}
+
+OpenResult readRecord(const std::string& path, Record& record) {
+    return forEachLine(path, [&](std::string_view line) {
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (line.empty()) return;
+        std::string_view rest;
+        if (tagged(line, kLineTag, rest)) {
+            record.lines.emplace_back(rest);
+        } else if (tagged(line, kJournalTag, rest)) {
+            const size_t t1 = rest.find('\t');
+            const size_t t2 = rest.find('\t', t1 == std::string_view::npos ? t1 : t1 + 1);
+            if (t1 == std::string_view::npos || t2 == std::string_view::npos) return;
+            record.hasJournal = true;
+            record.journal.size = number(rest.substr(0, t1));
+            record.journal.device = number(rest.substr(t1 + 1, t2 - t1 - 1));
+            record.journal.inode = number(rest.substr(t2 + 1));
+            record.journal.exists = record.journal.inode != 0 || record.journal.size != 0;
+        } else {
+            // "file\ttemp\ttarget", or an earlier version's "temp\ttarget".
+            if (!tagged(line, kFileTag, rest)) rest = line;
+            const size_t tab = rest.find('\t');
+            if (tab == std::string_view::npos) return;
+            record.moves.push_back(
+                {std::string(rest.substr(0, tab)), std::string(rest.substr(tab + 1))});
+        }
+    });
+}
+
+// Step 9: the history lines exactly once.
+bool writeJournal(const std::string& journal, const FileStamp& before,
+                  const std::vector<std::string>& lines, const FileOwnership& created) {
+    if (lines.empty()) return true;
+    const FileStamp now = stampOf(journal);
+    // What lies beyond the old length is this save's own fragment, unless someone put another
+    // journal in its place meanwhile: that one is only appended to.
+    const bool same = !before.exists || (now.device == before.device && now.inode == before.inode);
+    return appendJournal(journal, lines, created, same ? static_cast<long long>(before.size) : -1);
+}
+
+std::string commitPathFor(const std::string& dataFile) {
+    return fileBeside(dataFile, "brevinor.commit");
+}
+
+}  // namespace
+
+void removeLeftovers(const std::vector<std::string>& dataFiles) {
+    for (const std::string& file : dataFiles) removeLeftoverTemps(file);
+    if (!dataFiles.empty()) removeLeftoverTemps(commitPathFor(dataFiles.front()));
+}
+
+void finishInterruptedSave(const std::vector<std::string>& dataFiles) {
+    if (dataFiles.empty()) return;
+    const std::string path = commitPathFor(dataFiles.front());
+    Record record;
+    const OpenResult read = readRecord(path, record);
+    if (read == OpenResult::missing) return;
+    // Only these data files' own temporary files are ever put in place.
+    std::vector<std::string> targets;
+    for (const std::string& file : dataFiles) {
+        std::string target;
+        if (resolveTrusted(file, target)) targets.push_back(target);
+    }
+    bool valid = read == OpenResult::ok && !record.moves.empty();
+    for (const Move& move : record.moves) {
+        bool known = false;
+        for (const std::string& target : targets) known = known || move.target == target;
+        if (!known || !isTempOf(move.temp, move.target)) valid = false;
+    }
+    if (valid) {
+        for (const Move& move : record.moves) {
+            if (isPlainFile(move.temp) && !renameFile(move.temp, move.target)) return;  // later
+        }
+        writeJournal(journalFileBeside(dataFiles.front()), record.journal, record.lines,
+                     besideDataOwnership(dataFiles.front()));
+    }
+    removeFile(path);
+}
+
+SaveResult commitSave(const FileLock& lock, const std::string& dataFile,
+                      const std::vector<StagedFile*>& files,
+                      const std::vector<std::string>& journalLines) {
+    SaveResult result;
+    const std::string journal = journalFileBeside(dataFile);
+    const FileStamp journalBefore = stampOf(journal);
+    const std::string text = recordText(files, journalBefore, journalLines);
+    StagedFile record;
+    if (!record.open(commitPathFor(dataFile), besideDataOwnership(dataFile),
+                     StagedFile::replaceName) ||
+        !record.write(text.data(), text.size()) || !record.finish()) {
+        return result;
+    }
+    if (!lock.stillHeld() || !record.commit()) return result;
+    for (StagedFile* file : files) {
+        if (!file->commit()) {
+            removeFile(commitPathFor(dataFile));
+            return result;
+        }
+    }
+    result.saved = true;
+    result.journalFailed =
+        !writeJournal(journal, journalBefore, journalLines, besideDataOwnership(dataFile));
+    removeFile(commitPathFor(dataFile));
+    return result;
+}

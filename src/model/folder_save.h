@@ -1,0 +1,31 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/files.h"
+
+// A save of one or more of a folder's data files together with the history lines it writes
+// (the order of the steps and what a crash leaves are in folder_save.cpp).
+
+struct SaveResult {
+    bool saved = false;
+    // Saved, but its lines are missing from the history.
+    bool journalFailed = false;
+};
+
+// Removes what killed saves left beside the data files (their temporary files, a commit
+// record's own): called under the exclusive lock only.
+void removeLeftovers(const std::vector<std::string>& dataFiles);
+
+// Finishes a save whose run was killed once its commit record was in place: its files are put
+// in place and its history lines written. Only files named in dataFiles are ever replaced, and
+// only by their own temporary files. Called under the exclusive lock only.
+void finishInterruptedSave(const std::vector<std::string>& dataFiles);
+
+// Puts the finished staged files in place together and appends their history lines to the
+// journal beside the data file. Nothing is put in place unless the lock is still the folder's
+// lock when the commit record goes in place.
+SaveResult commitSave(const FileLock& lock, const std::string& dataFile,
+                      const std::vector<StagedFile*>& files,
+                      const std::vector<std::string>& journalLines);
