@@ -45,7 +45,7 @@ bool AuthManager::load() {
     bool journalFailed = false;
     clearPasswordsKept = !onlyAccountLines_ || !lockFolder(exclusive, userFile, true) ||
                          (stampOf(userFile) != seen_ && !loadLocked(upgraded)) ||
-                         !onlyAccountLines_ || !saveLocked(exclusive, {}, journalFailed);
+                         !onlyAccountLines_ || !saveLocked(exclusive, {}, journalFailed, true);
     return true;
 }
 
@@ -147,7 +147,7 @@ void AuthManager::renewToken(User& user, const std::string& password) {
     const std::string old = user.password;
     user.password = token;
     bool journalFailed = false;
-    if (!saveLocked(lock, {}, journalFailed)) user.password = old;
+    if (!saveLocked(lock, {}, journalFailed, true)) user.password = old;
 }
 
 std::string AuthManager::text() const {
@@ -159,7 +159,7 @@ std::string AuthManager::text() const {
 }
 
 bool AuthManager::saveLocked(const FileLock& lock, const std::vector<std::string>& lines,
-                             bool& journalFailed) {
+                             bool& journalFailed, bool checkCurrent) {
     removeLeftovers(folderFiles());
     // The account file holds password tokens: no bits for others, and the staged copy is this
     // run's alone until it is finished.
@@ -169,7 +169,12 @@ bool AuthManager::saveLocked(const FileLock& lock, const std::vector<std::string
         !out.write(content.data(), content.size()) || !out.finish()) {
         return false;
     }
-    const SaveResult saved = commitSave(lock, userFile, {&out}, lines);
+    // The file must still be the one this run read (another run's save came first, or
+    // someone replaced it while the lock was lost).
+    const SaveResult saved = commitSave(
+        lock, userFile, {&out}, lines,
+        checkCurrent ? std::function<bool()>([this] { return stampOf(userFile) == seen_; })
+                     : std::function<bool()>());
     if (!saved.saved) return false;
     journalFailed = saved.journalFailed;
     seen_ = stampOf(userFile);
@@ -206,7 +211,7 @@ ChangeResult AuthManager::apply(const AccountChange& change) {
         journalTime(), account, adding ? kAddAccountWord : kSetPasswordWord, change.account, "",
         adding ? change.account + "\t" + std::to_string(change.role) : "");
     // A change that could not be saved stays in memory; the next save writes it.
-    if (!locked || !saveLocked(lock, {line}, result.journalFailed)) {
+    if (!locked || !saveLocked(lock, {line}, result.journalFailed, true)) {
         result.outcome = Outcome::saveFailed;
     }
     return result;

@@ -66,8 +66,9 @@ class AuthManager {
     std::vector<std::string> folderFiles() const;
     bool loadLocked(bool& upgraded);
     bool readAccounts(const LineSource& lines, bool& upgraded);
+    // With checkCurrent, the file must still be the one this run read.
     bool saveLocked(const FileLock& lock, const std::vector<std::string>& lines,
-                    bool& journalFailed);
+                    bool& journalFailed, bool checkCurrent = false);
 
     FileStamp seen_;
     // Every line read that is not blank was an account line (three words or more).

@@ -220,7 +220,7 @@ bool CrewManager::save() {
 }
 
 bool CrewManager::saveLocked(const FileLock& lock, std::vector<std::string> lines,
-                             bool& journalFailed) {
+                             bool& journalFailed, bool checkCurrent) {
     removeLeftovers(folderFiles());
 
     // Both files are complete on disk before either replaces its old self.
@@ -243,7 +243,10 @@ bool CrewManager::saveLocked(const FileLock& lock, std::vector<std::string> line
     for (const std::string& line : crewRejected) lines.push_back(movedLine(time, account, line));
     for (const std::string& line : certRejected) lines.push_back(movedLine(time, account, line));
 
-    const SaveResult saved = commitSave(lock, crewFile, {&crewOut, &certOut}, lines);
+    // A save made from a register read under this lock is made from the files still there.
+    const std::function<bool()> stillCurrent = [this] { return !changedOnDisk(); };
+    const SaveResult saved = commitSave(lock, crewFile, {&crewOut, &certOut}, lines,
+                                        checkCurrent ? stillCurrent : std::function<bool()>());
     if (!saved.saved) return false;
     journalFailed = saved.journalFailed;
     crewRejected.clear();
@@ -280,7 +283,7 @@ ChangeResult CrewManager::apply(const std::vector<Change>& changes) {
                                     record.before, record.after));
     }
     // A change that could not be saved stays in memory; the next save writes it.
-    if (!locked || !saveLocked(lock, lines, result.journalFailed)) {
+    if (!locked || !saveLocked(lock, lines, result.journalFailed, true)) {
         result.outcome = Outcome::saveFailed;
         return result;
     }

@@ -62,8 +62,10 @@ class CrewManager {
     bool loadLocked();
     bool readRegister(const LineSource& crewLines, const LineSource& certLines);
     // Saves under the exclusive lock, with the history lines of the changes saved; lines moved
-    // to the side files are journalled too.
-    bool saveLocked(const FileLock& lock, std::vector<std::string> lines, bool& journalFailed);
+    // to the side files are journalled too. With checkCurrent, the register must have been
+    // read from the files that are still there.
+    bool saveLocked(const FileLock& lock, std::vector<std::string> lines, bool& journalFailed,
+                    bool checkCurrent = false);
     bool changedOnDisk() const;
     ChangeResult applyInMemory(const Change& change, KeyIndex* index = nullptr);
     ChangeResult applyInMemory(const std::vector<Change>& changes);

@@ -11,8 +11,10 @@
 //   5. record     brevinor.commit is written under a temporary name: each temporary file and
 //                 the file it replaces, journal.txt's length and identity before the save, and
 //                 the save's history lines.
-//   6. check      The lock must still be the folder's lock; if it is not, another run may be
-//                 saving, and the save fails having put nothing in place.
+//   6. check      The lock must still be the folder's lock, no other save's record may be in
+//                 place and the data files must be those the save read; otherwise another run
+//                 may be saving (someone removed or replaced brevinor.lock), and the save fails
+//                 having put nothing in place.
 //   7. commit     The record is renamed into place: the point of no return.
 //   8. rename     Each temporary file is renamed over its data file.
 //   9. journal    journal.txt is cut back to its recorded length (a fragment of this save's
@@ -22,7 +24,10 @@
 // step 3 of the next save removes (and side-file lines that stay in the data file too, to be
 // moved again). A crash after 7 leaves the record: the next run to take the lock repeats 8 and
 // 9 from it, so the data files come from one save and the history holds its lines exactly
-// once, whichever step was reached.
+// once, whichever step was reached. After 7 the save stands: a rename that fails (another run
+// that found the record finished it first, or the disk refused) leaves the record and the
+// remaining temporary files for the next run. Repeating 9 writes the same bytes at the same
+// place, so two runs that both reach it still leave the lines once.
 
 #include "model/folder_save.h"
 
@@ -162,7 +167,8 @@ void finishInterruptedSave(const std::vector<std::string>& dataFiles) {
 
 SaveResult commitSave(const FileLock& lock, const std::string& dataFile,
                       const std::vector<StagedFile*>& files,
-                      const std::vector<std::string>& journalLines) {
+                      const std::vector<std::string>& journalLines,
+                      const std::function<bool()>& stillCurrent) {
     SaveResult result;
     const std::string journal = journalFileBeside(dataFile);
     const FileStamp journalBefore = stampOf(journal);
@@ -173,14 +179,17 @@ SaveResult commitSave(const FileLock& lock, const std::string& dataFile,
         !record.write(text.data(), text.size()) || !record.finish()) {
         return result;
     }
-    if (!lock.stillHeld() || !record.commit()) return result;
-    for (StagedFile* file : files) {
-        if (!file->commit()) {
-            removeFile(commitPathFor(dataFile));
-            return result;
-        }
+    if (!lock.stillHeld() || stampOf(commitPathFor(dataFile)).exists ||
+        (stillCurrent && !stillCurrent()) || !record.commit()) {
+        return result;
     }
     result.saved = true;
+    for (size_t i = 0; i < files.size(); ++i) {
+        if (!files[i]->commit()) {
+            for (size_t rest = i; rest < files.size(); ++rest) files[rest]->keep();
+            return result;  // the record stays: the next run finishes the save
+        }
+    }
     result.journalFailed =
         !writeJournal(journal, journalBefore, journalLines, besideDataOwnership(dataFile));
     removeFile(commitPathFor(dataFile));

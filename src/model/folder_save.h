@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,8 +25,10 @@ void removeLeftovers(const std::vector<std::string>& dataFiles);
 void finishInterruptedSave(const std::vector<std::string>& dataFiles);
 
 // Puts the finished staged files in place together and appends their history lines to the
-// journal beside the data file. Nothing is put in place unless the lock is still the folder's
-// lock when the commit record goes in place.
+// journal beside the data file. Nothing is put in place unless, when the commit record goes in
+// place, the lock is still the folder's lock, no other save's record is there and stillCurrent
+// (when given) says the files are still those the save was made from.
 SaveResult commitSave(const FileLock& lock, const std::string& dataFile,
                       const std::vector<StagedFile*>& files,
-                      const std::vector<std::string>& journalLines);
+                      const std::vector<std::string>& journalLines,
+                      const std::function<bool()>& stillCurrent = {});

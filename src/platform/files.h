@@ -115,6 +115,8 @@ class StagedFile {
     bool finish();
     // Renames the finished file over the target. On failure the target is unchanged.
     bool commit();
+    // Leaves the finished file where it is for good: a commit record names it.
+    void keep() { committed_ = true; }
     // Removes the temporary file.
     void discard();
 

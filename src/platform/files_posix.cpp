@@ -360,10 +360,8 @@ bool StagedFile::finish() {
 bool StagedFile::commit() {
     if (!finished_ || failed_) return false;
     // The rename replaces the entry at the name, whatever it is, and never writes through it.
-    if (rename(temp_.c_str(), target_.c_str()) != 0) {
-        discard();
-        return false;
-    }
+    // On failure the temporary file stays until the destructor, or keep(), decides.
+    if (rename(temp_.c_str(), target_.c_str()) != 0) return false;
     committed_ = true;
     syncDirectory(target_);
     return true;

@@ -238,8 +238,7 @@ bool StagedFile::commit() {
     // Write-through: the call returns only once the rename is on disk.
     if (!MoveFileExA(temp_.c_str(), target_.c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        discard();
-        return false;
+        return false;  // the temporary file stays until the destructor, or keep(), decides
     }
     committed_ = true;
     return true;
