@@ -3,8 +3,11 @@
 // on disk, nothing it reports as refused or failed is, and no line is torn or doubled.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <time.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <random>
 #include <set>
 #include <string>
@@ -231,4 +234,59 @@ TEST_F(SharedFolderRace, AccountsCreatedSideBySideAreBothKept) {
         EXPECT_EQ(dir.run("clerk1\nclerk1-pw\n0\n").out.find("登录成功") != std::string::npos,
                   true);
     }
+}
+
+namespace {
+
+// Whether a save is under way in the folder: a temporary file or a commit record is there.
+bool saving(const Workdir& dir) {
+    for (const auto& [name, content] : dir.files()) {
+        if (name.find(".tmp-") != std::string::npos || name == "brevinor.commit") return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+TEST_F(SharedFolderRace, ALockFileRemovedOrReplacedWhileHeldLosesNoSavedChange) {
+    // Run A is stopped with a signal at some point of its save; brevinor.lock is removed or
+    // replaced; run B saves; then A goes on. Whatever point A was stopped at, a change reported
+    // as saved is on disk and in the history once, and a failed one is in neither.
+    std::uniform_int_distribution<long> extra(0, 3000000);
+    int stoppedInSave = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE(trace(round));
+        Workdir dir;
+        writeRegister(dir);
+        RunningProgram a = dir.start(crewAdd("N1", "甲"));
+        for (int i = 0; i < 20000 && !saving(dir); ++i) {
+            const timespec nap = {0, 100000};
+            nanosleep(&nap, nullptr);
+        }
+        const timespec late = {0, extra(random_)};
+        nanosleep(&late, nullptr);
+        kill(a.pid, SIGSTOP);
+        if (saving(dir)) ++stoppedInSave;
+        const std::string lock = dir.path + "/" + kLockFile;
+        if (round % 2 == 0) {
+            unlink(lock.c_str());
+        } else {
+            dir.write("lock.new", "");
+            rename((dir.path + "/lock.new").c_str(), lock.c_str());
+        }
+        const RunResult b = dir.start(crewAdd("N2", "乙")).wait();
+        kill(a.pid, SIGCONT);
+        const RunResult outA = a.wait();
+        const Register r = checkedRegister(dir);
+        const std::string journal = dir.read("journal.txt");
+        const std::pair<std::string, const RunResult*> runs[] = {{"N1", &outA}, {"N2", &b}};
+        for (const auto& [id, run] : runs) {
+            SCOPED_TRACE(id);
+            const bool saved = says(run->out, "新增成功");
+            EXPECT_TRUE(saved || says(run->out, "保存失败")) << run->out;
+            EXPECT_EQ(r.crew(id) != nullptr, saved);
+            EXPECT_EQ(countOf(journal, "\t新增船员\t" + id + "\t"), saved ? 1 : 0) << journal;
+        }
+    }
+    std::printf("run A stopped inside its save in %d of %d rounds\n", stoppedInSave, 2 * kRounds);
 }
