@@ -288,5 +288,5 @@ TEST_F(SharedFolderRace, ALockFileRemovedOrReplacedWhileHeldLosesNoSavedChange) 
             EXPECT_EQ(countOf(journal, "\t新增船员\t" + id + "\t"), saved ? 1 : 0) << journal;
         }
     }
-    std::printf("run A stopped inside its save in %d of %d rounds\n", stoppedInSave, 2 * kRounds);
+    std::printf("run A stopped inside its save in %d of %d rounds\n", stoppedInSave, kRounds);
 }
