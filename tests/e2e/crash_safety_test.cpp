@@ -10,8 +10,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "harness.h"
 #include "model/crew_manager.h"
@@ -210,10 +212,10 @@ TEST(CrashSafety, KilledSavesLeaveOldOrNewFilesWhole) {
         const std::string cert = dir.read("cert.txt");
         const bool crewA = crew == a.crew;
         const bool certA = cert == a.cert;
-        ASSERT_TRUE(crewA || crew == b.crew) << "crew.txt is neither state, " << crew.size()
-                                             << " bytes";
-        ASSERT_TRUE(certA || cert == b.cert) << "cert.txt is neither state, " << cert.size()
-                                             << " bytes";
+        ASSERT_TRUE(crewA || crew == b.crew)
+            << "crew.txt is neither state, " << crew.size() << " bytes";
+        ASSERT_TRUE(certA || cert == b.cert)
+            << "cert.txt is neither state, " << cert.size() << " bytes";
         ASSERT_EQ(crewA, certA) << "crew.txt and cert.txt come from different saves";
         (crewA ? seenA : seenB) += 1;
 
@@ -243,4 +245,95 @@ TEST(CrashSafety, KilledSavesLeaveOldOrNewFilesWhole) {
     EXPECT_EQ(files.size(), 2u);
     EXPECT_EQ(files.count("crew.txt"), 1u);
     EXPECT_EQ(files.count("cert.txt"), 1u);
+}
+
+namespace {
+
+// The tab-separated fields of a journal line.
+std::vector<std::string> tabFields(const std::string& line) {
+    std::vector<std::string> fields;
+    size_t start = 0;
+    for (;;) {
+        const size_t tab = line.find('\t', start);
+        fields.push_back(line.substr(start, tab == std::string::npos ? tab : tab - start));
+        if (tab == std::string::npos) return fields;
+        start = tab + 1;
+    }
+}
+
+std::string joined(const std::vector<std::string>& fields, size_t from, size_t count) {
+    std::string line;
+    for (size_t i = from; i < from + count; ++i) line += (i == from ? "" : "\t") + fields[i];
+    return line;
+}
+
+// A child that edits C1's telephone over and over through the register's one change entry,
+// each time to a number of its own, until it is killed.
+[[noreturn]] void editForever(const std::string& folder, long first) {
+    CrewManager manager(folder + "/crew.txt", folder + "/cert.txt");
+    manager.account = "loop";
+    if (!manager.load()) _exit(1);
+    for (long n = first;; ++n) {
+        Change change;
+        change.kind = Change::editCrew;
+        change.key = "C1";
+        change.fields.assign(6, std::nullopt);
+        change.fields[5] = std::to_string(n);
+        if (manager.apply(change).outcome != Outcome::saved) _exit(2);
+    }
+}
+
+}  // namespace
+
+TEST(CrashSafety, KilledChangesAreInTheHistoryExactlyWhenTheyAreOnDisk) {
+    // Enough crew members that a save takes a few milliseconds, so the kills land all over it.
+    Workdir dir;
+    std::string crew = "C1\t甲\t男\t1985-04-12\t船长\t0\n";
+    for (int i = 2; i <= 3000; ++i) {
+        crew += "C" + std::to_string(i) + "\t乙\t男\t1985-04-12\t水手\t139\n";
+    }
+    dir.write("crew.txt", crew);
+    dir.write("cert.txt", "");
+    const std::string initial = "C1\t甲\t男\t1985-04-12\t船长\t0";
+
+    const unsigned seed = static_cast<unsigned>(time(nullptr));
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<double> moment(0.0, 0.08);
+    int recordsLeft = 0;
+    constexpr int kKills = 40;
+    for (int kill = 0; kill < kKills; ++kill) {
+        SCOPED_TRACE("seed " + std::to_string(seed) + ", kill " + std::to_string(kill));
+        const pid_t child = fork();
+        if (child == 0) editForever(dir.path, 1000000L * (kill + 1));
+        ASSERT_GT(child, 0);
+        napSeconds(moment(random));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the editing child ended by itself: a save failed";
+        if (dir.exists("brevinor.commit")) ++recordsLeft;
+
+        // The next run finishes what was committed; then every change on disk is in the history
+        // once, in order: each line's "before" is the previous line's "after".
+        CrewManager next(dir.path + "/crew.txt", dir.path + "/cert.txt");
+        ASSERT_TRUE(next.load());
+        ASSERT_FALSE(dir.exists("brevinor.commit"));
+        const std::string journal = dir.exists("journal.txt") ? dir.read("journal.txt") : "";
+        ASSERT_TRUE(journal.empty() || journal.back() == '\n') << "a torn journal line";
+        std::string last = initial;
+        size_t start = 0;
+        while (start < journal.size()) {
+            const size_t end = journal.find('\n', start);
+            const std::vector<std::string> fields = tabFields(journal.substr(start, end - start));
+            start = end + 1;
+            ASSERT_EQ(fields.size(), 16u);
+            ASSERT_EQ(fields[2], "修改船员");
+            ASSERT_EQ(joined(fields, 4, 6), last)
+                << "a change missing from or doubled in the history";
+            last = joined(fields, 10, 6);
+        }
+        EXPECT_EQ(dir.read("crew.txt").substr(0, last.size() + 1), last + "\n");
+    }
+    std::printf("%d kills, a commit record left by %d of them\n", kKills, recordsLeft);
+    EXPECT_GT(recordsLeft, 0);
 }
