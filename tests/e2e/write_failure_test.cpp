@@ -35,11 +35,12 @@ TEST(WriteFailure, EverySaveUnderAFileSizeLimitFailsAndKeepsTheOldFiles) {
     };
     const std::string expiry = dayFromToday(300);
     const Case cases[] = {
-        {"add crew", "1\n3\nN001\n新人\n男\n1990-01-02\n水手\n139\n", "  保存失败，请检查文件是否被占用。\n"},
+        {"add crew", "1\n3\nN001\n新人\n男\n1990-01-02\n水手\n139\n",
+         "  保存失败，请检查文件是否被占用。\n"},
         {"edit crew", "1\n4\nC1000\n新名\n\n\n\n\n", "  保存失败。\n"},
         {"delete crew", "1\n5\nC1000\nyes\n", "  删除失败。\n"},
-        {"add certificate",
-         "2\n2\nC1001\n1\nN-1\n\n2020-01-01\n" + expiry + "\n局\n船长\n远洋\n", "  保存失败。\n"},
+        {"add certificate", "2\n2\nC1001\n1\nN-1\n\n2020-01-01\n" + expiry + "\n局\n船长\n远洋\n",
+         "  保存失败。\n"},
         {"edit certificate", "2\n3\nH1\n\n新局\n\n\n\n\n", "  保存失败。\n"},
         {"delete certificate", "2\n4\nH1\ny\n", "  保存失败。\n"},
     };
@@ -67,7 +68,8 @@ TEST(WriteFailure, AccountSavesUnderAFileSizeLimitFailAndKeepTheOldFile) {
     writeLargeRegister(dir);
     // An account file larger than the limit: many accounts.
     std::string users = standardUsers();
-    for (int i = 0; users.size() <= kLimit; ++i) users += userLine("u" + std::to_string(i), "pw", 2);
+    for (int i = 0; users.size() <= kLimit; ++i)
+        users += userLine("u" + std::to_string(i), "pw", 2);
     dir.write("user.txt", users);
     const auto before = dir.files();
     RunOptions limited;
@@ -76,4 +78,59 @@ TEST(WriteFailure, AccountSavesUnderAFileSizeLimitFailAndKeepTheOldFile) {
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.out.find("  保存失败，请检查文件是否被占用。\n"), std::string::npos);
     EXPECT_TRUE(dir.files() == before) << "files changed or left behind";
+}
+
+TEST(WriteFailure, AppendsCutShortByAFileSizeLimitLeaveOnlyWholeLines) {
+    // Small data files, and a journal or side file that has all but a few bytes of the limit:
+    // the save's own appends are cut short there, again and again.
+    constexpr long kSmall = 4096;
+    RunOptions limited;
+    limited.inChild = fileSizeLimit(kSmall);
+    const std::string end = dataLineEnd();
+    std::string journal;
+    for (int i = 0; journal.size() < kSmall - 60; ++i) {
+        journal += "2026-01-02 03:04:05\tadmin\t修改密码\top" + std::to_string(i % 10) + end;
+    }
+    const std::string kC1 = crewLine("C1", "张伟", "男", "1985-04-12", "船长", "138");
+
+    // The journal: every change stands, with the notice, and the journal keeps whole lines.
+    Workdir dir;
+    dir.write("user.txt", standardUsers());
+    dir.write("crew.txt", kC1);
+    dir.write("cert.txt", "");
+    dir.write("journal.txt", journal);
+    std::string input = std::string(kAdminLogin) + "1\n";
+    for (int i = 0; i < 4; ++i) {
+        input += "3\nN" + std::to_string(i) + "\n新人\n男\n1990-01-02\n水手\n1\n";
+    }
+    const RunResult r = dir.run(input, limited);
+    EXPECT_EQ(
+        countOf(r.out, "新增成功，已保存到 crew.txt。\n  注意：变更记录未能写入 journal.txt。\n"),
+        4)
+        << r.out;
+    EXPECT_EQ(dir.read("journal.txt"), journal);
+    // Without the limit the next change's lines start on a line of their own.
+    ASSERT_NE(dir.run(std::string(kAdminLogin) + "1\n5\nN0\ny\n").out.find("删除成功"),
+              std::string::npos);
+    EXPECT_EQ(after(dir.read("journal.txt"), journal).find("\tadmin\t删除船员\tN0\tN0\t"), 19u);
+    RunOptions history;
+    history.args = {"history"};
+    const std::string shown = dir.run("", history).out;
+    EXPECT_EQ(countOf(shown, "  admin  修改密码  op"), countOf(journal, "\t修改密码\t"));
+    EXPECT_EQ(countOf(shown, "  admin  删除船员  N0\n  删除前：工号：N0"), 1) << shown;
+
+    // A side file: the save fails and the lines stay in the data file, the side file whole.
+    Workdir side;
+    side.write("user.txt", standardUsers());
+    side.write("crew.txt", kC1 + "C3\t王五" + end);
+    side.write("cert.txt", "");
+    std::string kept;
+    while (kept.size() < kSmall - 8) kept += "# 2026-01-02 03:04:05" + end + "C2\t李四" + end;
+    side.write("crew.txt.rejected", kept);
+    const RunResult s =
+        side.run(std::string(kAdminLogin) + "1\n3\nN1\n新人\n男\n1990-01-02\n水手\n1\n", limited);
+    EXPECT_NE(s.out.find("  保存失败，请检查文件是否被占用。\n"), std::string::npos) << s.out;
+    EXPECT_EQ(side.read("crew.txt"), kC1 + "C3\t王五" + end);
+    EXPECT_EQ(side.read("crew.txt.rejected"), kept);
+    EXPECT_FALSE(side.exists("journal.txt"));
 }
