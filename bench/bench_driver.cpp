@@ -492,24 +492,28 @@ void measureSheets(const std::string& program, const std::string& dir, int runs)
     std::fflush(stdout);
 }
 
-// Three failed logins, then the program ends: for a name without an account and for an
-// account of full cost. Prints both rows and their ratio.
+// Three failed logins, then the program ends: for a name without an account, for an account
+// of full cost and for one whose token has a low round count. Prints the rows and the ratio of
+// the slowest to the fastest.
 void measureLogins(const std::string& program, int runs, const std::string& base) {
     const std::string dir = base + "/logins";
     mkdir(dir.c_str(), 0755);
     const std::string token = hashPassword("right-pw");
-    if (token.empty()) fail("no password token");
-    writeText(dir + "/user.txt", "known\t" + token + "\t2\n");
+    const std::string cheap = hashPassword("right-pw", 1000);
+    if (token.empty() || cheap.empty()) fail("no password token");
+    writeText(dir + "/user.txt", "known\t" + token + "\t2\ncheap\t" + cheap + "\t2\n");
     writeText(dir + "/crew.txt", "");
     writeText(dir + "/cert.txt", "");
     const struct {
         const char* name;
         const char* account;
     } cases[] = {{"3 failed logins, unknown account", "nobody"},
-                 {"3 failed logins, known account", "known"}};
-    double seconds[2];
+                 {"3 failed logins, known account", "known"},
+                 {"3 failed logins, 1,000-round token", "cheap"}};
+    constexpr int kCases = 3;
+    double seconds[kCases];
     std::printf("\n%-34s %10s\n", "login", "seconds");
-    for (int i = 0; i < 2; ++i) {
+    for (int i = 0; i < kCases; ++i) {
         const std::string in = dir + "/login" + std::to_string(i) + ".in";
         std::string input;
         for (int attempt = 0; attempt < 3; ++attempt)
@@ -520,7 +524,8 @@ void measureLogins(const std::string& program, int runs, const std::string& base
         seconds[i] = median(all).seconds;
         std::printf("%-34s %10.3f\n", cases[i].name, seconds[i]);
     }
-    const double ratio = std::max(seconds[0], seconds[1]) / std::min(seconds[0], seconds[1]);
+    const double ratio =
+        *std::max_element(seconds, seconds + kCases) / *std::min_element(seconds, seconds + kCases);
     std::printf("%-34s %10.2f%s\n", "slower / faster", ratio,
                 ratio > 1.5 ? "  above 1.5: the time tells which accounts exist" : "");
     std::fflush(stdout);
