@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -283,4 +284,43 @@ TEST(DataFiles, ContentsInMemoryLoadAsTheFilesDo) {
     ASSERT_TRUE(fromFiles.save());
     EXPECT_EQ(dir.read("crew.txt"), fromText.crewText());  // what a save writes
     EXPECT_EQ(dir.read("cert.txt"), fromText.certText());
+}
+
+TEST(DataFiles, ARereadNamesNewUnreadableLinesAndRefusesAPlantedLink) {
+    TempDir dir;
+    const std::string crew = "C1\t张伟\t男\t1985-04-12\t船长\t1\n";
+    dir.write("crew.txt", crew);
+    dir.write("cert.txt", "");
+    CrewManager m(dir.file("crew.txt"), dir.file("cert.txt"));
+    int told = 0;
+    m.onUnreadableLines = [&told] { ++told; };
+    ASSERT_TRUE(m.load());
+
+    // Another run's files bring a line that makes no record: named before the next screen.
+    dir.write("crew.txt", crew + "C2\t李四\n");
+    m.refresh();
+    EXPECT_EQ(told, 1);
+    EXPECT_EQ(m.crewRejected, std::vector<std::string>{"C2\t李四"});
+    m.refresh();  // nothing changed since: nothing to tell
+    EXPECT_EQ(told, 1);
+
+    // A link someone else made in crew.txt's place is neither read nor written through.
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to make a link of another account";
+    dir.write("elsewhere", crew + "C3\t王五\t男\t1990-01-01\t水手\t3\n");
+    unlink(dir.file("crew.txt").c_str());
+    ASSERT_EQ(symlink(dir.file("elsewhere").c_str(), dir.file("crew.txt").c_str()), 0);
+    ASSERT_EQ(lchown(dir.file("crew.txt").c_str(), 1234, 1234), 0);
+    m.refresh();
+    EXPECT_EQ(m.crews.size(), 1u);
+    EXPECT_EQ(m.unreadableFile, dir.file("crew.txt"));
+    EXPECT_FALSE(m.save());
+    EXPECT_EQ(dir.read("elsewhere"), crew + "C3\t王五\t男\t1990-01-01\t水手\t3\n");
+    // The same link made by this run's own account is followed.
+    ASSERT_EQ(lchown(dir.file("crew.txt").c_str(), 0, 0), 0);
+    m.refresh();
+    EXPECT_EQ(m.crews.size(), 2u);
+    EXPECT_TRUE(m.save());
+    struct stat st;
+    ASSERT_EQ(lstat(dir.file("crew.txt").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
 }
