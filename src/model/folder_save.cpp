@@ -26,8 +26,9 @@
 // 9 from it, so the data files come from one save and the history holds its lines exactly
 // once, whichever step was reached. After 7 the save stands: a rename that fails (another run
 // that found the record finished it first, or the disk refused) leaves the record and the
-// remaining temporary files for the next run. Repeating 9 writes the same bytes at the same
-// place, so two runs that both reach it still leave the lines once.
+// remaining temporary files for the next run, and a run whose lock was lost by then leaves step
+// 9 to the run that holds it. Repeating 9 writes the same bytes at the same place, so two runs
+// that both reach it still leave the lines once.
 
 #include "model/folder_save.h"
 
@@ -190,6 +191,10 @@ SaveResult commitSave(const FileLock& lock, const std::string& dataFile,
             return result;  // the record stays: the next run finishes the save
         }
     }
+    // A run that lost its lock meanwhile leaves the journal alone: cutting it back could take
+    // off a later save's lines. Whoever holds the lock finishes the record if it is still there,
+    // or has finished it already.
+    if (!lock.stillHeld() || !stampOf(commitPathFor(dataFile)).exists) return result;
     result.journalFailed =
         !writeJournal(journal, journalBefore, journalLines, besideDataOwnership(dataFile));
     removeFile(commitPathFor(dataFile));
