@@ -306,3 +306,29 @@ TEST(Accounts, ALoginRenewsATokenOfAnotherRoundCountQuietly) {
     EXPECT_NE(dir.run(std::string(kAdminLogin) + "0\n").out.find("登录成功"), std::string::npos);
     EXPECT_EQ(dir.read("user.txt"), users);  // renewed once
 }
+
+TEST(Journal, AJournalWithASecondNameIsNotAppendedThrough) {
+    if (testingWindowsProgram()) GTEST_SKIP() << "POSIX hard links";
+    Workdir dir;
+    writeRegister(dir);
+    const std::string earlier = "2026-01-02 03:04:05\tadmin\t修改密码\top" + dataLineEnd();
+    dir.write("journal.txt", earlier);
+    ASSERT_EQ(link((dir.path + "/journal.txt").c_str(), (dir.path + "/someone's").c_str()), 0);
+    const RunResult r = dir.run(kAddCrew);
+    EXPECT_NE(
+        r.out.find("  新增成功，已保存到 crew.txt。\n  注意：变更记录未能写入 journal.txt。\n"),
+        std::string::npos)
+        << r.out;
+    EXPECT_EQ(dir.read("someone's"), earlier);
+}
+
+TEST(Accounts, AccountSavesRemoveTheTemporaryFilesOfKilledRuns) {
+    Workdir dir;
+    writeRegister(dir);
+    dir.write("user.txt.tmp-4242-1-0a1b2c3d", "admin\t$pbkdf2-sha256$1000$AAAA$BBBB\t1\n");
+    dir.write("user.txt.tmp", "not the program's");
+    const RunResult r = dir.run(std::string(kAdminLogin) + "6\n2\nop\nnew-pw\n");
+    ASSERT_NE(r.out.find("密码已修改"), std::string::npos) << r.out;
+    EXPECT_FALSE(dir.exists("user.txt.tmp-4242-1-0a1b2c3d"));
+    EXPECT_TRUE(dir.exists("user.txt.tmp"));
+}
