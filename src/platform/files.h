@@ -38,13 +38,12 @@ struct FileOwnership {
 FileOwnership ownershipOf(const std::string& path);
 // The group of the folder the path lies in (a setgid folder gives it to every new file).
 long long folderGroup(const std::string& path);
-bool runAsRoot();
 
-// A symbolic link is followed only when it belongs to this run's account or to the owner of
-// the folder it lies in, the rule the kernel applies in sticky folders: a link that anyone
-// else with write access to the folder planted is never read or written through. Where the
-// system has no such links every name is followed.
-bool linkIsTrusted(const std::string& path);
+// Links: a symbolic link is followed only when it belongs to this run's account or to the
+// owner of the folder it lies in, the rule the kernel applies in sticky folders, so a link that
+// anyone else with write access to the folder planted is never read or written through (the
+// readers, StagedFile and resolveTrusted apply it). Where the system has no such links every
+// name is taken as it is.
 
 // A file opened for reading only if it is a regular file: a FIFO or device in its place is
 // refused without waiting on it, and so is a link no one trusted made (unreadable).

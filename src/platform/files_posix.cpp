@@ -208,11 +208,6 @@ bool resolveTrusted(const std::string& path, std::string& resolved) {
     return false;
 }
 
-bool linkIsTrusted(const std::string& path) {
-    struct stat st;
-    return lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode) || trustedLink(path, st);
-}
-
 FileOwnership ownershipOf(const std::string& path) {
     FileOwnership o;
     std::string resolved;
@@ -230,7 +225,6 @@ long long folderGroup(const std::string& path) {
     return stat(directoryOf(path).c_str(), &st) == 0 ? static_cast<long long>(st.st_gid) : -1;
 }
 
-bool runAsRoot() { return geteuid() == 0; }
 
 bool isPlainFile(const std::string& path) {
     struct stat st;

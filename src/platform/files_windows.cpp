@@ -66,15 +66,11 @@ bool resolveTrusted(const std::string& path, std::string& resolved) {
     return true;
 }
 
-bool linkIsTrusted(const std::string&) { return true; }
-
 // The new file keeps the default security of a file made in that directory; Windows has no
 // permission bits to carry over.
 FileOwnership ownershipOf(const std::string&) { return {}; }
 
 long long folderGroup(const std::string&) { return -1; }
-
-bool runAsRoot() { return false; }
 
 bool isPlainFile(const std::string& path) {
     const DWORD attributes = GetFileAttributesA(path.c_str());
