@@ -220,6 +220,28 @@ TEST_F(OfficeFolder, ClerksOfOneGroupWithAnyUmaskSaveInTurnAndAllStillStart) {
         const RunResult r = dir.run("op\noppw\n0\n", accounts.as(uid));
         EXPECT_NE(r.out.find("登录成功"), std::string::npos) << r.out;
     }
+
+    // Two accounts of the group, one with umask 077, saving side by side: both changes are kept
+    // and journalled once, whichever made the files.
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE(round);
+        const std::string a = "R" + std::to_string(2 * round);
+        const std::string b = "R" + std::to_string(2 * round + 1);
+        const auto add = [](const std::string& id) {
+            return std::string(kAdminLogin) + "1\n3\n" + id + "\n甲\n男\n1990-01-02\n水手\n1\n";
+        };
+        RunningProgram first = dir.start(add(a), accounts.as(kSecondClerk, 077));
+        RunningProgram second = dir.start(add(b), accounts.as(kStranger, 022));
+        const RunResult outA = first.wait();
+        const RunResult outB = second.wait();
+        EXPECT_NE(outA.out.find("新增成功"), std::string::npos) << outA.out;
+        EXPECT_NE(outB.out.find("新增成功"), std::string::npos) << outB.out;
+        const std::string now = dir.read("journal.txt");
+        for (const std::string& id : {a, b}) {
+            EXPECT_NE(dir.read("crew.txt").find(id + "\t甲"), std::string::npos);
+            EXPECT_EQ(countOf(now, "\t新增船员\t" + id + "\t"), 1);
+        }
+    }
 }
 
 TEST_F(OfficeFolder, SideFilesAndReportsAreNoWiderThanTheData) {
