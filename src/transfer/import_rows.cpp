@@ -185,8 +185,11 @@ bool startsLikeAFormula(char c) {
 }
 
 std::string cellOf(std::string_view value) {
-    if (!value.empty() && startsLikeAFormula(value.front())) return "'" + std::string(value);
-    return std::string(value);
+    std::string cell;
+    cell.reserve(value.size() + 1);
+    if (!value.empty() && startsLikeAFormula(value.front())) cell += '\'';
+    cell += value;
+    return cell;
 }
 
 std::string_view valueOfCell(std::string_view cell) {

@@ -329,6 +329,23 @@ TEST(Accounts, ALoginRenewsATokenOfAnotherRoundCountQuietly) {
     EXPECT_EQ(dir.read("user.txt"), users);  // renewed once
 }
 
+TEST(Accounts, ACommandsLoginRenewsATokenOfAnotherRoundCountToo) {
+    Workdir dir;
+    writeRegister(dir);
+    const std::string op = userLine("op", "oppw", 2);
+    dir.write("user.txt", "admin\t" + hashPassword("adminpw", 1000) + "\t1" + dataLineEnd() + op);
+    RunOptions restore;
+    restore.args = {"restore", "C9"};
+    const RunResult r = dir.run(kAdminLogin, restore);
+    EXPECT_NE(r.out.find("没有可恢复的删除记录"), std::string::npos) << r.out;  // logged in
+    const std::string users = dir.read("user.txt");
+    EXPECT_EQ(users.rfind("admin\t$pbkdf2-sha256$" + std::to_string(kPasswordIterations) + "$", 0),
+              0u)
+        << users;
+    EXPECT_EQ(after(users, dataLineEnd()), op);
+    EXPECT_FALSE(dir.exists("journal.txt"));
+}
+
 TEST(Journal, AJournalWithASecondNameIsNotAppendedThrough) {
     if (testingWindowsProgram()) GTEST_SKIP() << "POSIX hard links";
     Workdir dir;
