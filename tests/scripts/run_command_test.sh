@@ -10,12 +10,18 @@ program="$(realpath "$1")"
 . "$project/scripts/deps.sh"
 . "$project/scripts/converter.sh"
 export LANG=C.UTF-8 LC_ALL=C.UTF-8
+# Scheduled runs may have no terminal type, or bash's "dumb"; the converters need a real one.
+case "${TERM:-dumb}" in dumb) export TERM=xterm ;; esac
 command -v tmux >/dev/null || { echo "tmux is not installed"; exit 77; }
 
 scratch="$(mktemp -d)"
-socket="brevinor-test-$$"
+# Each start gets a server of its own: a new session on a server that is still going away after
+# kill-server fails with "server exited unexpectedly".
+starts=0
+socket="brevinor-test-$$-0"
 cleanup() {
-    tmux -L "$socket" kill-server 2>/dev/null
+    local i
+    for ((i = 0; i <= starts; i++)); do tmux -L "brevinor-test-$$-$i" kill-server 2>/dev/null; done
     rm -rf "$scratch"
 }
 trap cleanup EXIT
@@ -47,6 +53,8 @@ keys() { tmux -L "$socket" send-keys -t brevinor "$@"; }
 start() {
     local name="$1" dir="$2"
     tmux -L "$socket" kill-server 2>/dev/null
+    starts=$((starts + 1))
+    socket="brevinor-test-$$-$starts"
     tmux -L "$socket" -f /dev/null new-session -d -s brevinor -x 100 -y 30 \
         "cd '$dir' && . '$project/scripts/deps.sh' && . '$project/scripts/converter.sh' &&
          converter_words $name '$scratch' && { run_converted '$program'; echo \$? >'$dir/status'; }
