@@ -71,9 +71,9 @@ linux_build() {
 
 stage "Packages" packages none need_packages g++ cmake ninja-build libssl-dev libgtest-dev \
     googletest g++-mingw-w64-x86-64 g++-mingw-w64-x86-64-posix wine wine64 locales clang \
-    libclang-rt-14-dev dpkg-dev man-db tmux screen
+    libclang-rt-14-dev dpkg-dev man-db tmux screen postgresql libpq-dev
 stage "Linux build" linux-build none linux_build
-stage "Linux tests" linux-tests ctest ctest --test-dir build --output-on-failure -j2
+stage "Linux tests" linux-tests ctest tests/pg/with-server.sh ctest --test-dir build --output-on-failure -j2
 stage "Windows tests under Wine" windows own scripts/test-windows.sh build
 stage "Sanitizer tests" sanitizers own scripts/test-sanitize.sh
 stage "Fuzzing" fuzz own scripts/test-fuzz.sh

@@ -14,6 +14,7 @@
 #include "report/history.h"
 #include "screens/alert_screen.h"
 #include "sheet_commands.h"
+#include "storage/store.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ constexpr int kCertificatesDue = 3;
 const char* const kUsageLine =
     "用法：brevinor [due [天数] | report crew|certs|alerts|summary | history [编号] | "
     "history --by 账号 | restore 编号 | import [--check] crew|certs 文件 | "
-    "export crew|certs 文件 | --help | --version]\n";
+    "export crew|certs 文件 | db init | db import | db export 目录 | --help | --version]\n";
 
 // What was wrong with the arguments, then the usage line.
 int refuse(const std::string& reason) {
@@ -56,14 +57,22 @@ void printHelp() {
            "                     只检查，不导入，不需登录\n"
            "  export crew|certs 文件\n"
            "                     将船员或证书写入 CSV 文件（UTF-8，Excel 可直接打开）\n"
+           "  db init            在 brevinor.conf 指定的数据库中建立 brevinor 的表\n"
+           "  db import          将当前目录的 user.txt、crew.txt、cert.txt、journal.txt\n"
+           "                     导入空的数据库：有一行有误则不导入任何记录\n"
+           "  db export 目录     将数据库中的档案写成上述四个文件，放入该目录\n"
            "  --help             显示本说明\n"
            "  --version          显示版本\n"
+           "\n"
+           "当前目录的 brevinor.conf 指定数据库时，以上命令和菜单都读取该数据库；\n"
+           "此版本中对数据库的修改（菜单中的修改、restore、import）均不执行。\n"
            "\n"
            "区域设置的字符集为 UTF-8 时，命令的输出和参数均为 UTF-8，否则为 GBK。\n"
            "\n"
            "退出状态：0 完成（due 没有列出证书），3 due 列出了证书或有无法读取的行，\n"
            "          1 无法读取船员档案、变更记录，无法写入报表，未能恢复，\n"
            "            或未能导入、导出（导入失败时未作任何更改），\n"
+           "            或无法读取 brevinor.conf、无法连接数据库，\n"
            "          2 参数有误。\n";
 }
 
@@ -76,8 +85,9 @@ bool parseDays(const std::string& text, int& days) {
 }
 
 int dueCommand(int days) {
+    Store store;
     CrewManager manager("crew.txt", "cert.txt");
-    if (!loadRegister(manager)) return kFailed;
+    if (!store.open() || !store.loadRegister(manager)) return kFailed;
     // A list with gaps is still sent: the lines that could not be read are named above it.
     const bool gaps = noticeRejectedLines(manager);
     const size_t listed = showDue(manager, days);
@@ -119,6 +129,13 @@ void printRestored(const ChangeResult& result, const std::vector<Change>& change
 // Undoes the latest deletion of a key: an administrator's change like a dialogue's, applied
 // under the lock to the register as it is now.
 int restoreCommand(const std::string& key) {
+    Store store;
+    if (!store.open()) return kFailed;
+    // Nothing is written to a database yet: refused before anyone is asked for a password.
+    if (store.database()) {
+        std::cout << "  此版本不能修改数据库中的档案，未作任何更改。\n";
+        return kFailed;
+    }
     std::string account;
     if (!loginAdministrator("user.txt", account)) return kFailed;
     std::vector<Change> changes;
@@ -157,8 +174,23 @@ int sheetCommand(const std::vector<std::string>& args, char** argv) {
     if (args.size() > at + 2) return refuse("参数过多。");
     const std::string path = argv[at + 2];
     const std::string shown = screenText(args[at + 1]);
-    return importing ? importCommand(sheet, path, shown, checkOnly)
-                     : exportCommand(sheet, path, shown);
+    Store store;
+    if (!store.open()) return kFailed;
+    return importing ? importCommand(store, sheet, path, shown, checkOnly)
+                     : exportCommand(store, sheet, path, shown);
+}
+
+// db init | db import | db export DIR. The folder is named by the bytes given, like a file.
+int dbCommand(const std::vector<std::string>& args, char** argv) {
+    const char* const kActions = "（可选 init、import、export）。";
+    if (args.size() < 2) return refuse(std::string("缺少数据库命令") + kActions);
+    const std::string& action = args[1];
+    if (action != "init" && action != "import" && action != "export") {
+        return refuse("没有名为 " + screenText(action) + " 的数据库命令" + kActions);
+    }
+    if (action == "export" && (args.size() < 3 || args[2].empty())) return refuse("缺少目录名。");
+    if (action != "export") return runDbCommand(action, "", "");
+    return runDbCommand(action, argv[3], screenText(args[2]));
 }
 
 }  // namespace
@@ -201,6 +233,8 @@ int runCommand(int argc, char** argv) {
         most = 1;
     } else if (command == "import" || command == "export") {
         most = command == "import" ? 3 : 2;
+    } else if (command == "db") {
+        most = args.size() > 1 && args[1] == "export" ? 2 : 1;
     } else if (command != "--help" && command != "--version") {
         return refuse("未知命令 " + screenText(command) + "。");
     }
@@ -215,12 +249,15 @@ int runCommand(int argc, char** argv) {
         return kDone;
     }
     if (command == "history") {
-        // The journal is read as it stands, while other runs append.
-        if (args.size() > 1 && args[1] == "--by") {
-            if (args.size() < 3 || args[2].empty()) return refuse("--by 之后缺少账号。");
-            return showHistory("journal.txt", "", args[2]);
+        const bool byAccount = args.size() > 1 && args[1] == "--by";
+        if (byAccount && (args.size() < 3 || args[2].empty())) {
+            return refuse("--by 之后缺少账号。");
         }
-        return showHistory("journal.txt", args.size() == 2 ? args[1] : "");
+        Store store;
+        if (!store.open()) return kFailed;
+        // The journal is read as it stands, while other runs append.
+        if (byAccount) return store.showHistory("", args[2]);
+        return store.showHistory(args.size() == 2 ? args[1] : "", "");
     }
     if (command == "due") {
         int days = 30;
@@ -236,11 +273,13 @@ int runCommand(int argc, char** argv) {
             return refuse("没有名为 " + screenText(args[1]) +
                           " 的报表（可选 crew、certs、alerts、summary）。");
         }
+        Store store;
         CrewManager manager("crew.txt", "cert.txt");
-        if (!loadRegister(manager)) return kFailed;
+        if (!store.open() || !store.loadRegister(manager)) return kFailed;
         return report(manager, ReportNotice::fileName) ? kDone : kFailed;
     }
     if (command == "import" || command == "export") return sheetCommand(args, argv);
+    if (command == "db") return dbCommand(args, argv);
     // restore
     if (args.size() < 2) return refuse("缺少要恢复的工号或证书编号。");
     return restoreCommand(args[1]);

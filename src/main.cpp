@@ -10,6 +10,7 @@
 #include "screens/cert_list.h"
 #include "screens/crew_list.h"
 #include "screens/stat_screen.h"
+#include "storage/store.h"
 
 void showMainMenu(const CrewManager& manager, const User& user) {
     clearScreen();
@@ -38,8 +39,12 @@ int main(int argc, char** argv) {
     if (argc > 1) return runCommand(argc, argv);
     clearScreen();
 
+    Store store;  // the text files, or the database brevinor.conf names
+    if (!store.open()) return 1;
     AuthManager auth("user.txt");
-    if (!auth.load()) {
+    if (store.database()) {
+        if (!store.loadAccounts(auth)) return 1;
+    } else if (!auth.load()) {
         std::cout << "无法打开用户数据文件 "
                   << "user.txt"
                   << "，程序退出。\n";
@@ -56,7 +61,7 @@ int main(int argc, char** argv) {
 
     CrewManager manager("crew.txt", "cert.txt");
     manager.account = user.account;
-    if (!loadRegister(manager)) return 1;
+    if (!store.loadRegister(manager)) return 1;
     if (noticeRejectedLines(manager)) waitEnter();
     // Lines that another run's files bring later are named the same way, before a screen.
     manager.onUnreadableLines = [&manager] {

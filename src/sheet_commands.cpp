@@ -10,6 +10,7 @@
 #include "model/journal.h"
 #include "platform/terminal.h"
 #include "report/csv_export.h"
+#include "storage/store.h"
 #include "transfer/import_rows.h"
 #include "transfer/sheet_text.h"
 
@@ -92,9 +93,9 @@ bool sheetNamed(const std::string& word, Sheet& sheet) {
     return false;
 }
 
-int exportCommand(Sheet sheet, const std::string& path, const std::string& shown) {
+int exportCommand(Store& store, Sheet sheet, const std::string& path, const std::string& shown) {
     CrewManager manager("crew.txt", "cert.txt");
-    if (!loadRegister(manager)) return kNothingDone;
+    if (!store.loadRegister(manager)) return kNothingDone;
     if (!exportSheet(sheet, manager, path)) {
         std::cout << "  无法写入文件 " << shown << "。\n";
         return kNothingDone;
@@ -103,7 +104,13 @@ int exportCommand(Sheet sheet, const std::string& path, const std::string& shown
     return kDone;
 }
 
-int importCommand(Sheet sheet, const std::string& path, const std::string& shown, bool checkOnly) {
+int importCommand(Store& store, Sheet sheet, const std::string& path, const std::string& shown,
+                  bool checkOnly) {
+    // Nothing is written to a database yet: refused before anyone is asked for a password.
+    if (!checkOnly && store.database()) {
+        std::cout << "  此版本不能修改数据库中的档案，未导入任何记录。\n";
+        return kNothingDone;
+    }
     std::string account;
     if (!checkOnly && !loginAdministrator("user.txt", account)) return kNothingDone;
     std::string bytes;
@@ -114,7 +121,7 @@ int importCommand(Sheet sheet, const std::string& path, const std::string& shown
     SheetText text = sheetTextOf(bytes);
     bytes = std::string();
     CrewManager manager("crew.txt", "cert.txt");
-    if (!loadRegister(manager)) return kNothingDone;
+    if (!store.loadRegister(manager)) return kNothingDone;
     manager.account = account;
 
     const size_t lines = static_cast<size_t>(std::count(text.gbk.begin(), text.gbk.end(), '\n'));

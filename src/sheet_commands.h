@@ -4,17 +4,20 @@
 
 #include "transfer/sheet_columns.h"
 
+class Store;
+
 // The file is opened by its path as given; `shown` is its name as the messages show it (GBK).
 
 // brevinor export crew|certs FILE.csv: the register as a spreadsheet file. Returns the exit
 // status: 0 written, 1 when the register cannot be read or the file cannot be written.
-int exportCommand(Sheet sheet, const std::string& path, const std::string& shown);
+int exportCommand(Store& store, Sheet sheet, const std::string& path, const std::string& shown);
 
 // brevinor import [--check] crew|certs FILE.csv: every row of the file added in one change, or
 // none; first an administrator logs in. With checkOnly the file is only checked, and nobody
-// logs in. Returns the exit status: 0 imported (or, with checkOnly, acceptable), 1 when nothing
-// was imported.
-int importCommand(Sheet sheet, const std::string& path, const std::string& shown, bool checkOnly);
+// logs in. A register in a database is only checked: this version writes nothing to it. Returns
+// the exit status: 0 imported (or, with checkOnly, acceptable), 1 when nothing was imported.
+int importCommand(Store& store, Sheet sheet, const std::string& path, const std::string& shown,
+                  bool checkOnly);
 
 // The sheet an argument names, crew or certs; false for any other word.
 bool sheetNamed(const std::string& word, Sheet& sheet);

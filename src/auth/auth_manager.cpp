@@ -96,6 +96,7 @@ bool AuthManager::readAccounts(const LineSource& lines, bool& upgraded) {
 }
 
 void AuthManager::refresh() {
+    if (writesRefused) return;
     if (stampOf(userFile) == seen_) return;
     bool upgraded = false;
     FileLock shared;
@@ -183,6 +184,10 @@ bool AuthManager::saveLocked(const FileLock& lock, const std::vector<std::string
 
 ChangeResult AuthManager::apply(const AccountChange& change) {
     ChangeResult result;
+    if (writesRefused) {
+        result.outcome = Outcome::saveFailed;
+        return result;
+    }
     FileLock lock;
     const bool locked = lockFolder(lock, userFile, true);
     if (locked) finishInterruptedSave(folderFiles());

@@ -38,6 +38,9 @@ class AuthManager {
     // Clear passwords were found but the file could not be rewritten without them; the login
     // screen says so.
     bool clearPasswordsKept = false;
+    // The accounts were read from a database, which this run does not write yet: the account
+    // file is neither read again nor written, and every change is refused as a failed save.
+    bool writesRefused = false;
 
     explicit AuthManager(const std::string& userFile);
 

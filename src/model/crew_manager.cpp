@@ -205,6 +205,7 @@ bool CrewManager::changedOnDisk() const {
 }
 
 void CrewManager::refresh() {
+    if (writesRefused) return;
     if (!changedOnDisk() && !stampOf(commitPath()).exists) return;
     if (load() && (!crewRejected.empty() || !certRejected.empty()) && onUnreadableLines) {
         onUnreadableLines();
@@ -259,6 +260,11 @@ bool CrewManager::saveLocked(const FileLock& lock, std::vector<std::string> line
 ChangeResult CrewManager::apply(const Change& change) { return apply(std::vector<Change>{change}); }
 
 ChangeResult CrewManager::apply(const std::vector<Change>& changes) {
+    if (writesRefused) {
+        ChangeResult refused;
+        refused.outcome = Outcome::saveFailed;
+        return refused;
+    }
     FileLock lock;
     const bool locked = lockFolder(lock, crewFile, true);
     if (locked) {

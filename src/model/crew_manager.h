@@ -28,6 +28,10 @@ class CrewManager {
     // Called when a re-read finds lines that make no record: the screen names them before the
     // next save moves them.
     std::function<void()> onUnreadableLines;
+    // The register was read from a database, which this run does not write yet: the data
+    // files beside it are neither read again nor written, and every change is refused as a
+    // failed save with memory untouched.
+    bool writesRefused = false;
 
     CrewManager(const std::string& crewFile, const std::string& certFile);
     ~CrewManager();

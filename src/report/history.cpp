@@ -120,25 +120,31 @@ bool concerns(const Fields& fields, std::string_view key) {
 }  // namespace
 
 int showHistory(const std::string& journalFile, const std::string& key, const std::string& by) {
+    // A line another run is still appending is left for the next look.
+    return showHistoryOf(
+        [&](const std::function<void(std::string_view)>& onLine) {
+            return forEachLine(journalFile, onLine, true);
+        },
+        key, by, journalFile);
+}
+
+int showHistoryOf(const LineSource& lines, const std::string& key, const std::string& by,
+                  const std::string& journalName) {
     Printer out;
     Fields fields;
     long long shown = 0;
-    // A line another run is still appending is left for the next look.
-    const OpenResult read = forEachLine(
-        journalFile,
-        [&](std::string_view line) {
-            // A quick look at the key before the whole line is split.
-            if (!key.empty() && line.find(key) == std::string_view::npos) return;
-            if (!by.empty() && line.find(by) == std::string_view::npos) return;
-            splitTabs(line, fields);
-            if (fields.size() < 4 || !concerns(fields, key)) return;
-            if (!by.empty() && fields[1] != by) return;  // who made the change
-            if (shown++ > 0) out << "\n";
-            printChange(out, fields);
-        },
-        true);
+    const OpenResult read = lines([&](std::string_view line) {
+        // A quick look at the key before the whole line is split.
+        if (!key.empty() && line.find(key) == std::string_view::npos) return;
+        if (!by.empty() && line.find(by) == std::string_view::npos) return;
+        splitTabs(line, fields);
+        if (fields.size() < 4 || !concerns(fields, key)) return;
+        if (!by.empty() && fields[1] != by) return;  // who made the change
+        if (shown++ > 0) out << "\n";
+        printChange(out, fields);
+    });
     if (read != OpenResult::ok && read != OpenResult::missing) {
-        out << "无法读取变更记录 " << journalFile << "。\n";
+        out << "无法读取变更记录 " << journalName << "。\n";
         return 1;
     }
     if (shown == 0) out << "  没有变更记录。\n";

@@ -1,0 +1,168 @@
+#include "storage/pg_connection.h"
+
+#include <libpq-fe.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+bool connectionHasPassword(const std::string& connection, bool& hasPassword, std::string& error) {
+    char* message = nullptr;
+    PQconninfoOption* options = PQconninfoParse(connection.c_str(), &message);
+    if (options == nullptr) {
+        error = message != nullptr ? firstLine(message) : "out of memory";
+        PQfreemem(message);
+        return false;
+    }
+    hasPassword = false;
+    for (const PQconninfoOption* option = options; option->keyword != nullptr; ++option) {
+        if (std::strcmp(option->keyword, "password") == 0 && option->val != nullptr &&
+            option->val[0] != '\0') {
+            hasPassword = true;
+        }
+    }
+    PQconninfoFree(options);
+    return true;
+}
+
+std::string firstLine(std::string_view message) {
+    const size_t end = message.find_first_of("\r\n");
+    return std::string(message.substr(0, end));
+}
+
+PgResult::~PgResult() { PQclear(result_); }
+
+PgResult& PgResult::operator=(PgResult&& other) noexcept {
+    if (this != &other) {
+        PQclear(result_);
+        result_ = other.result_;
+        other.result_ = nullptr;
+    }
+    return *this;
+}
+
+bool PgResult::ok() const {
+    const ExecStatusType status = PQresultStatus(result_);
+    return result_ != nullptr && (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK);
+}
+
+int PgResult::rows() const { return PQntuples(result_); }
+
+std::string PgResult::value(int row, int column) const {
+    return std::string(PQgetvalue(result_, row, column),
+                       static_cast<size_t>(PQgetlength(result_, row, column)));
+}
+
+bool PgResult::isNull(int row, int column) const { return PQgetisnull(result_, row, column); }
+
+std::string PgResult::state() const {
+    const char* state = PQresultErrorField(result_, PG_DIAG_SQLSTATE);
+    return state != nullptr ? state : "";
+}
+
+std::string PgResult::message() const {
+    const char* primary = PQresultErrorField(result_, PG_DIAG_MESSAGE_PRIMARY);
+    if (primary != nullptr) return firstLine(primary);
+    return firstLine(PQresultErrorMessage(result_));
+}
+
+long long PgResult::copyRow() const {
+    // The server names the row as "COPY <table>, line <n>" in the error's context.
+    const char* context = PQresultErrorField(result_, PG_DIAG_CONTEXT);
+    if (context == nullptr) return 0;
+    const char* line = std::strstr(context, ", line ");
+    return line != nullptr ? std::atoll(line + 7) : 0;
+}
+
+PgConnection::~PgConnection() { PQfinish(conn_); }
+
+bool PgConnection::open(const std::string& connection, std::string& error) {
+    // Keywords after the expanded connection string win over its own: the program always
+    // speaks GBK, whatever the string says.
+    const char* keywords[] = {"dbname", "client_encoding", "application_name", nullptr};
+    const char* values[] = {connection.c_str(), "GBK", "brevinor", nullptr};
+    PQfinish(conn_);
+    conn_ = PQconnectdbParams(keywords, values, 1);
+    if (conn_ == nullptr || PQstatus(conn_) != CONNECTION_OK) {
+        error = lastError();
+        return false;
+    }
+    const char* serverEncoding = PQparameterStatus(conn_, "server_encoding");
+    if (serverEncoding == nullptr || std::strcmp(serverEncoding, "UTF8") != 0) {
+        error = std::string("database encoding is ") +
+                (serverEncoding != nullptr ? serverEncoding : "unknown") + ", not UTF8";
+        return false;
+    }
+    return true;
+}
+
+bool PgConnection::inTransaction() const {
+    return conn_ != nullptr && PQtransactionStatus(conn_) != PQTRANS_IDLE;
+}
+
+std::string PgConnection::lastError() const {
+    if (conn_ == nullptr) return "out of memory";
+    return firstLine(PQerrorMessage(conn_));
+}
+
+PgResult PgConnection::run(const char* sql, const std::vector<std::string>& parameters) {
+    std::vector<const char*> values;
+    std::vector<int> lengths;
+    for (const std::string& parameter : parameters) {
+        values.push_back(parameter.c_str());
+        lengths.push_back(static_cast<int>(parameter.size()));
+    }
+    return PgResult(PQexecParams(conn_, sql, static_cast<int>(values.size()), nullptr,
+                                 values.data(), lengths.data(), nullptr, 0));
+}
+
+bool PgConnection::copyOut(const char* sql,
+                           const std::function<void(const std::vector<CopyField>&)>& onRow,
+                           std::string& error) {
+    PgResult started(PQexecParams(conn_, sql, 0, nullptr, nullptr, nullptr, nullptr, 1));
+    if (PQresultStatus(started.raw()) != PGRES_COPY_OUT) {
+        error = started.message();
+        return false;
+    }
+    CopyReader reader;
+    std::vector<CopyField> row;
+    bool valid = true;
+    for (;;) {
+        char* chunk = nullptr;
+        const int size = PQgetCopyData(conn_, &chunk, 0);
+        if (size < 0) break;
+        bool rowReady = false;
+        bool ended = false;
+        if (valid && !reader.feed(std::string_view(chunk, static_cast<size_t>(size)), row, rowReady,
+                                  ended)) {
+            valid = false;
+        }
+        if (valid && rowReady) onRow(row);
+        PQfreemem(chunk);
+    }
+    const PgResult finished(PQgetResult(conn_));
+    while (PGresult* more = PQgetResult(conn_)) PQclear(more);
+    if (!finished.ok()) {
+        error = finished.message();
+        return false;
+    }
+    if (!valid) error = "unexpected COPY data";
+    return valid;
+}
+
+PgResult PgConnection::copyIn(const char* sql, const std::string& data) {
+    PgResult started(PQexecParams(conn_, sql, 0, nullptr, nullptr, nullptr, nullptr, 1));
+    if (PQresultStatus(started.raw()) != PGRES_COPY_IN) return started;
+    constexpr size_t kBlock = 1 << 20;
+    const char* failure = nullptr;
+    for (size_t at = 0; at < data.size() && failure == nullptr; at += kBlock) {
+        const size_t size = std::min(kBlock, data.size() - at);
+        if (PQputCopyData(conn_, data.data() + at, static_cast<int>(size)) != 1) {
+            failure = "sending COPY data failed";
+        }
+    }
+    PQputCopyEnd(conn_, failure);
+    PgResult finished(PQgetResult(conn_));
+    while (PGresult* more = PQgetResult(conn_)) PQclear(more);
+    return finished;
+}

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "storage/pg_copy.h"
+
+struct pg_conn;
+struct pg_result;
+
+// Whether a libpq connection string (key=value or URI) carries a password. False with a
+// message when it is no connection string at all.
+bool connectionHasPassword(const std::string& connection, bool& hasPassword, std::string& error);
+
+// The first line of a libpq or server message.
+std::string firstLine(std::string_view message);
+
+// The result of one statement; frees itself.
+class PgResult {
+  public:
+    explicit PgResult(pg_result* result = nullptr) : result_(result) {}
+    ~PgResult();
+    PgResult(PgResult&& other) noexcept : result_(other.result_) { other.result_ = nullptr; }
+    PgResult& operator=(PgResult&& other) noexcept;
+    PgResult(const PgResult&) = delete;
+    PgResult& operator=(const PgResult&) = delete;
+
+    // A command or a query that succeeded.
+    bool ok() const;
+    int rows() const;
+    std::string value(int row, int column) const;
+    bool isNull(int row, int column) const;
+    // The server's SQLSTATE, or empty.
+    std::string state() const;
+    // The first line of the server's message and, for a COPY, the row it was at (0 if none).
+    std::string message() const;
+    long long copyRow() const;
+    pg_result* raw() const { return result_; }
+
+  private:
+    pg_result* result_;
+};
+
+// One connection to the register's database. The statements are constants of this program;
+// values only ever travel as parameters or as COPY data, never inside a statement's text.
+class PgConnection {
+  public:
+    PgConnection() = default;
+    ~PgConnection();
+    PgConnection(const PgConnection&) = delete;
+    PgConnection& operator=(const PgConnection&) = delete;
+
+    // Connects speaking GBK to a UTF8 database; false with the first line of the reason.
+    bool open(const std::string& connection, std::string& error);
+
+    PgResult run(const char* sql, const std::vector<std::string>& parameters = {});
+    // Runs a COPY ... TO STDOUT (FORMAT binary) and hands over each row; false with the
+    // message when the statement or the stream failed.
+    bool copyOut(const char* sql, const std::function<void(const std::vector<CopyField>&)>& onRow,
+                 std::string& error);
+    // Runs a COPY ... FROM STDIN (FORMAT binary) with the whole stream; the server's result.
+    PgResult copyIn(const char* sql, const std::string& data);
+    // Whether a transaction is open on the connection.
+    bool inTransaction() const;
+    // The first line of the connection's last message.
+    std::string lastError() const;
+
+  private:
+    pg_conn* conn_ = nullptr;
+};

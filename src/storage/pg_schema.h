@@ -1,0 +1,27 @@
+#pragma once
+
+#include <string>
+
+class PgConnection;
+
+// The register's tables, all in the schema brevinor:
+//   crew         one row per crew member, list_position giving the order of the crew list
+//   certificate  one row per certificate, referring to its crew member (deleted with them);
+//                list_position orders a crew member's certificates
+//   account      one row per account: name, password token, role
+//   journal      the history of changes, id in commit order
+//   schema_version  one row with the version of these tables
+// Keys are unique; dates are of type date. The text files' forms come back exactly: every
+// date the program writes is a valid date, and text columns hold the bytes as typed.
+
+inline constexpr int kSchemaVersion = 1;
+
+// Every writing transaction takes this lock first, so that writers follow one another and the
+// journal's ids follow the order of commits.
+inline constexpr const char* kWriterLock = "SELECT pg_advisory_xact_lock(4242020901)";
+
+// Creates whatever is missing; changes nothing when everything is there. created tells which.
+bool initSchema(PgConnection& db, bool& created, std::string& error);
+
+// Whether the tables are there, of this version; false with a message for the user.
+bool checkSchema(PgConnection& db, std::string& message);

@@ -1,0 +1,70 @@
+#include "storage/store_setting.h"
+
+#include <iostream>
+
+#include "platform/files.h"
+
+namespace {
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view trimmed(std::string_view text) {
+    while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+// One line, without its line end; false when it is neither blank, a comment nor the setting.
+bool readLine(std::string_view line, StoreSetting& setting, bool& seen) {
+    line = trimmed(line);
+    if (line.empty() || line.front() == '#') return true;
+    constexpr std::string_view key = "database";
+    if (!line.starts_with(key)) return false;
+    std::string_view rest = trimmed(line.substr(key.size()));
+    if (rest.empty() || rest.front() != '=') return false;
+    const std::string_view value = trimmed(rest.substr(1));
+    if (value.empty() || seen) return false;
+    seen = true;
+    setting.database = true;
+    setting.connection = std::string(value);
+    return true;
+}
+
+}  // namespace
+
+bool parseStoreSetting(std::string_view text, StoreSetting& setting) {
+    StoreSetting parsed;
+    if (text.find('\0') != std::string_view::npos) return false;
+    bool seen = false;
+    while (!text.empty()) {
+        const size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (!readLine(line, parsed, seen)) return false;
+        if (end == std::string_view::npos) break;
+        text.remove_prefix(end + 1);
+    }
+    setting = parsed;
+    return true;
+}
+
+bool readStoreSetting(StoreSetting& setting) {
+    setting = StoreSetting();
+    InputFile file;
+    const OpenResult opened = file.open("brevinor.conf");
+    if (opened == OpenResult::missing) return true;
+    std::string text;
+    bool readable = opened == OpenResult::ok;
+    char buffer[4096];
+    while (readable) {
+        const long long got = file.read(buffer, sizeof buffer);
+        if (got < 0) readable = false;
+        if (got <= 0) break;
+        text.append(buffer, static_cast<size_t>(got));
+    }
+    if (!readable || !parseStoreSetting(text, setting)) {
+        std::cout << "无法读取配置文件 brevinor.conf。\n";
+        return false;
+    }
+    return true;
+}

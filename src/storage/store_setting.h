@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// What brevinor.conf in the working directory says about where the register lives. The file
+// holds only blank lines, lines starting with #, and at most one line
+//     database = <libpq connection string>
+// Without the file, or without that line, the register is the text files of the folder.
+struct StoreSetting {
+    bool database = false;
+    std::string connection;  // the connection string, when database
+};
+
+// The setting a file's content gives; false when the content is not one (any other line, a
+// second database line, an empty connection string, a NUL byte).
+bool parseStoreSetting(std::string_view text, StoreSetting& setting);
+
+// The setting of the working directory's brevinor.conf; false after writing the message for a
+// file that cannot be read or is not one.
+bool readStoreSetting(StoreSetting& setting);
