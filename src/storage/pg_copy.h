@@ -43,7 +43,8 @@ struct CopyField {
 // header with the first). False once the stream is not the format.
 class CopyReader {
   public:
-    // Appends the rows the chunk completes to rows (each a list of fields into the chunk).
+    // Reads one piece: the header alone, a row (rowReady, its fields pointing into the piece),
+    // or the trailer (ended).
     bool feed(std::string_view chunk, std::vector<CopyField>& row, bool& rowReady, bool& ended);
 
   private:

@@ -6,6 +6,7 @@
 
 #include <map>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 
 enum class StoreKind { files, database };
 std::string storeName(StoreKind kind);
+inline void PrintTo(StoreKind kind, std::ostream* out) { *out << storeName(kind); }
 
 // The socket folder of the test server, or empty when there is none.
 std::string testServer();

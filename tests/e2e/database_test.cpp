@@ -154,7 +154,10 @@ TEST(Database, ImportThenExportGivesWhatAFileSaveWrites) {
     const auto expected = savedForm(files);
     const auto got = exported(store);
     for (const auto& [name, content] : expected) EXPECT_EQ(got.at(name), content) << name;
-    // A second export over the first writes the same again.
+    // A second export over the first writes the same again, also when the connection string
+    // asks for another client encoding: the program always speaks GBK.
+    store.dir.write("brevinor.conf",
+                    "database = " + store.database->connection() + " client_encoding=UTF8\n");
     EXPECT_EQ(exported(store), got);
     // The exported files are a register the file store reads as it was.
     StoreDir back(StoreKind::files, got);
