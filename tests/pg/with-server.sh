@@ -13,7 +13,7 @@
 #    for, and the folder removed. The command's status is the script's.
 set -euo pipefail
 
-bindir=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1)
+bindir=$(printf '%s\n' /usr/lib/postgresql/*/bin | sort -V | tail -n 1)
 if [ -z "$bindir" ] || [ ! -x "$bindir/initdb" ]; then
     echo "with-server.sh: no PostgreSQL server found under /usr/lib/postgresql" >&2
     exit 1
@@ -27,6 +27,7 @@ if [ "$(id -u)" -eq 0 ]; then
 fi
 chmod 700 "$folder"
 
+# shellcheck disable=SC2317  # called by the trap
 stop_server() {
     if [ -f "$folder/data/postmaster.pid" ]; then
         (cd "$folder" && "${as_server[@]}" "$bindir/pg_ctl" -D "$folder/data" -m fast -w stop) \
