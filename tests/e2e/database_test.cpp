@@ -65,6 +65,10 @@ std::map<std::string, std::string> oddFiles() {
          "2026-01-02 08:02:00\tadmin\t删除证书\tT9\tT9\tC009\t3\t培训\t2020-01-01\t2029-01-01\t局"
          "\t消防\t\n"
          "2026-01-02 08:03:00\top\t修改密码\top\n"
+         // Lines no run of the program writes, kept as they are: a key and a tab with nothing
+         // after it, an edit whose fields do not halve.
+         "2026-01-02 08:03:01\top\t修改密码\top\t\n"
+         "2026-01-02 08:03:02\tadmin\t修改船员\tC009\ta\tb\tc\n"
          "2026-01-02 08:04:00\tadmin\t新增账号\t" +
              kEdges + "\t" + kEdges + "\t2\n"},
     };
@@ -254,7 +258,7 @@ TEST(Database, ImportRefusesADatabaseThatIsNotEmpty) {
     StoreDir store(StoreKind::database, oddFiles());
     const std::string counts = store.database->query(
         "SELECT count(*) FROM brevinor.crew UNION ALL SELECT count(*) FROM brevinor.journal");
-    EXPECT_EQ(counts, "4\n5");
+    EXPECT_EQ(counts, "4\n7");
     for (const auto& [name, content] : oddFiles()) store.dir.write(name, content);
     const RunResult r = runCommand(store.dir, {"db", "import"});
     EXPECT_EQ(r.status, 1);
