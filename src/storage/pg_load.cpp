@@ -1,5 +1,7 @@
 #include "storage/pg_load.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <unordered_map>
 #include <vector>
 
@@ -14,34 +16,66 @@ namespace {
 
 std::string textOf(const CopyField& field) { return std::string(field.bytes); }
 
+// Rows come in the table's own order, which is list order unless rows were changed in place; a
+// scan without ORDER BY costs the server about half of one that walks the position index, so
+// the order is checked here and put right only when it is not.
+template <typename Row>
+void putInListOrder(std::vector<Row>& rows) {
+    const auto byPosition = [](const Row& a, const Row& b) { return a.position < b.position; };
+    if (!std::is_sorted(rows.begin(), rows.end(), byPosition)) {
+        std::sort(rows.begin(), rows.end(), byPosition);
+    }
+}
+
+struct CrewRow {
+    int64_t position;
+    Crew* crew;
+};
+
+struct CertRow {
+    int64_t position;
+    Crew* owner;
+    Certificate* cert;
+};
+
 bool readCrews(PgConnection& db, std::vector<Crew*>& crews, std::string& error) {
-    return db.copyOut(
-        "COPY (SELECT staff_no, name, gender, birth_date, rank, phone FROM brevinor.crew "
-        "ORDER BY list_position) TO STDOUT (FORMAT binary)",
+    std::vector<CrewRow> rows;
+    const bool read = db.copyOut(
+        "COPY (SELECT list_position, staff_no, name, gender, birth_date, rank, phone "
+        "FROM brevinor.crew) TO STDOUT (FORMAT binary)",
         [&](const std::vector<CopyField>& row) {
-            crews.push_back(new Crew(textOf(row[0]), textOf(row[1]), textOf(row[2]),
-                                     copyDate(row[3].bytes), textOf(row[4]), textOf(row[5])));
+            rows.push_back({copyBigint(row[0].bytes),
+                            new Crew(textOf(row[1]), textOf(row[2]), textOf(row[3]),
+                                     copyDate(row[4].bytes), textOf(row[5]), textOf(row[6]))});
         },
         error);
+    putInListOrder(rows);
+    crews.reserve(rows.size());
+    for (const CrewRow& row : rows) crews.push_back(row.crew);
+    return read;
 }
 
 bool readCerts(PgConnection& db, const std::vector<Crew*>& crews, std::string& error) {
     std::unordered_map<std::string_view, Crew*> byId;
     byId.reserve(crews.size());
     for (Crew* crew : crews) byId.emplace(crew->id, crew);
-    return db.copyOut(
-        "COPY (SELECT cert_no, staff_no, kind, name, issue_date, expiry_date, issuer, extra1, "
-        "extra2 FROM brevinor.certificate ORDER BY list_position) TO STDOUT (FORMAT binary)",
+    std::vector<CertRow> rows;
+    const bool read = db.copyOut(
+        "COPY (SELECT list_position, cert_no, staff_no, kind, name, issue_date, expiry_date, "
+        "issuer, extra1, extra2 FROM brevinor.certificate) TO STDOUT (FORMAT binary)",
         [&](const std::vector<CopyField>& row) {
-            const auto owner = byId.find(row[1].bytes);
+            const auto owner = byId.find(row[2].bytes);
             if (owner == byId.end()) return;  // the foreign key keeps this from happening
             Certificate* cert =
-                createCertificate(copyInteger(row[2].bytes), textOf(row[0]), textOf(row[1]),
-                                  textOf(row[3]), textOf(row[6]), copyDate(row[4].bytes),
-                                  copyDate(row[5].bytes), textOf(row[7]), textOf(row[8]));
-            if (cert != nullptr) owner->second->certs.push_back(cert);
+                createCertificate(copyInteger(row[3].bytes), textOf(row[1]), textOf(row[2]),
+                                  textOf(row[4]), textOf(row[7]), copyDate(row[5].bytes),
+                                  copyDate(row[6].bytes), textOf(row[8]), textOf(row[9]));
+            if (cert != nullptr) rows.push_back({copyBigint(row[0].bytes), owner->second, cert});
         },
         error);
+    putInListOrder(rows);
+    for (const CertRow& row : rows) row.owner->certs.push_back(row.cert);
+    return read;
 }
 
 }  // namespace

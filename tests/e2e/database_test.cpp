@@ -8,6 +8,7 @@
 #include "database_store.h"
 #include "harness.h"
 #include "model/crew_manager.h"
+#include "model/line_reader.h"
 #include "platform/files.h"
 
 namespace {
@@ -163,6 +164,23 @@ TEST(Database, ImportThenExportGivesWhatAFileSaveWrites) {
     store.dir.write("brevinor.conf",
                     "database = " + store.database->connection() + " client_encoding=UTF8\n");
     EXPECT_EQ(exported(store), got);
+    // Rows changed in place come back in the order of their positions, not of the table.
+    store.database->query("UPDATE brevinor.crew SET list_position = -list_position");
+    store.database->query("UPDATE brevinor.certificate SET list_position = -list_position");
+    const auto reversedLines = [](const std::string& text) {
+        std::vector<std::string> lines;
+        forEachLineIn(text, [&](std::string_view line) { lines.emplace_back(line); });
+        std::string reversed;
+        for (auto line = lines.rbegin(); line != lines.rend(); ++line) reversed += *line + "\n";
+        return reversed;
+    };
+    CrewManager reversed("crew.txt", "cert.txt");
+    reversed.loadText(reversedLines(got.at("crew.txt")), reversedLines(got.at("cert.txt")));
+    const auto turned = exported(store);
+    EXPECT_EQ(turned.at("crew.txt"), reversed.crewText());
+    EXPECT_EQ(turned.at("cert.txt"), reversed.certText());
+    EXPECT_NE(turned.at("cert.txt"), got.at("cert.txt"));
+
     // The exported files are a register the file store reads as it was.
     StoreDir back(StoreKind::files, got);
     StoreDir original(StoreKind::files, files);
