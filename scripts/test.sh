@@ -69,9 +69,32 @@ linux_build() {
     cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo && cmake --build build
 }
 
-stage "Packages" packages none need_packages g++ cmake ninja-build libssl-dev libgtest-dev \
-    googletest g++-mingw-w64-x86-64 g++-mingw-w64-x86-64-posix wine wine64 locales clang \
-    libclang-rt-14-dev dpkg-dev man-db tmux screen postgresql libpq-dev
+# Installing Debian's postgresql creates a cluster of its own ("main", port 5432) and may start
+# it. The tests open no port: postgresql-common goes in first and is told to create no cluster,
+# and only then the server and libpq. The tests' own server is tests/pg/with-server.sh's.
+database_packages() {
+    need_packages postgresql-common || return
+    local conf=/etc/postgresql-common/createcluster.conf setting="create_main_cluster = false"
+    local sudo=""
+    [ "$(id -u)" -ne 0 ] && sudo="sudo"
+    # The package writes the file from debconf and may leave it out: then it is made here.
+    if ! grep -Eqs '^[[:space:]]*create_main_cluster[[:space:]]*=[[:space:]]*false[[:space:]]*$' "$conf"; then
+        if [ -f "$conf" ]; then
+            $sudo sed -i -E "s/^[#[:space:]]*create_main_cluster[[:space:]]*=.*/$setting/" "$conf" || return
+        fi
+        grep -qsx "$setting" "$conf" || echo "$setting" | $sudo tee -a "$conf" >/dev/null || return
+    fi
+    need_packages postgresql libpq-dev
+}
+
+packages() {
+    need_packages g++ cmake ninja-build libssl-dev libgtest-dev googletest g++-mingw-w64-x86-64 \
+        g++-mingw-w64-x86-64-posix wine wine64 locales clang libclang-rt-14-dev dpkg-dev man-db \
+        tmux screen &&
+        database_packages
+}
+
+stage "Packages" packages none packages
 stage "Linux build" linux-build none linux_build
 stage "Linux tests" linux-tests ctest tests/pg/with-server.sh ctest --test-dir build --output-on-failure -j2
 stage "Windows tests under Wine" windows own scripts/test-windows.sh build

@@ -65,7 +65,7 @@ void printHelp() {
            "  --version          显示版本\n"
            "\n"
            "当前目录的 brevinor.conf 指定数据库时，以上命令和菜单都读取该数据库；\n"
-           "此版本中对数据库的修改（菜单中的修改、restore、import）均不执行。\n"
+           "此版本不修改数据库：菜单中的修改、restore 和 import 均被拒绝。\n"
            "\n"
            "区域设置的字符集为 UTF-8 时，命令的输出和参数均为 UTF-8，否则为 GBK。\n"
            "\n"

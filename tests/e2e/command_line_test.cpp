@@ -22,7 +22,7 @@ RunResult command(const Workdir& dir, const std::vector<std::string>& args) {
 const std::string kUsage =
     "用法：brevinor [due [天数] | report crew|certs|alerts|summary | history [编号] | "
     "history --by 账号 | restore 编号 | import [--check] crew|certs 文件 | "
-    "export crew|certs 文件 | --help | --version]\n";
+    "export crew|certs 文件 | db init | db import | db export 目录 | --help | --version]\n";
 const std::string kCannotLoad = "无法打开船员档案 crew.txt，程序退出。\n";
 
 std::string table(const std::vector<std::string>& rows) {
@@ -236,6 +236,13 @@ TEST(CommandLine, WrongArgumentsSayWhyThenGiveTheUsageAndStatusTwo) {
         {{"export", "--check", "crew"}, "没有名为 --check 的表（可选 crew、certs）。"},
         {{"export", "certs"}, "缺少文件名。"},
         {{"export", "crew", "a.csv", "b.csv"}, "参数过多。"},
+        {{"db"}, "缺少数据库命令（可选 init、import、export）。"},
+        {{"db", "create"}, "没有名为 create 的数据库命令（可选 init、import、export）。"},
+        {{"db", "init", "x"}, "参数过多。"},
+        {{"db", "import", "crew"}, "参数过多。"},
+        {{"db", "export"}, "缺少目录名。"},
+        {{"db", "export", ""}, "缺少目录名。"},
+        {{"db", "export", "out", "x"}, "参数过多。"},
         {{"-h"}, "未知命令 -h。"},
         {{"list"}, "未知命令 list。"},
         {{"X"}, "未知命令 X。"},
@@ -270,8 +277,8 @@ TEST(CommandLine, HelpAndVersionNeedNoData) {
     for (const char* line :
          {"  due [天数]", "  report crew", "  report certs", "  report alerts", "  report summary",
           "  history [编号]", "  history --by 账号", "  restore 编号", "  import crew|certs 文件",
-          "  import --check crew|certs 文件", "  export crew|certs 文件", "  --help", "  --version",
-          "退出状态："}) {
+          "  import --check crew|certs 文件", "  export crew|certs 文件", "  db init",
+          "  db import", "  db export 目录", "  --help", "  --version", "退出状态："}) {
         EXPECT_NE(help.out.find(std::string("\n") + line), std::string::npos) << line;
     }
     EXPECT_EQ(help.err, "");

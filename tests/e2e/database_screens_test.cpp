@@ -127,14 +127,42 @@ TEST(SameBytesFromBothStores, EveryScreenCommandAndReportThatReads) {
         {"history", "B1000"},
         {"history", "C002"},
         {"history", "nobody"},
+        {"history", "--by", "admin"},
+        {"history", "--by", "op"},
+        {"history", "--by", "nobody"},
+        {"import", "--check", "crew", "new.csv"},
+        {"import", "--check", "crew", "taken.csv"},
     };
-    for (const auto& command : commands) {
-        SCOPED_TRACE(command.back());
-        const RunResult fromFiles = runCommand(files.dir, command);
-        const RunResult fromDatabase = runCommand(database.dir, command);
-        EXPECT_EQ(fromDatabase.status, fromFiles.status);
+    const std::string sheets[][2] = {{"new.csv", "工号,姓名,性别\nC010,赵六,男\n"},
+                                     {"taken.csv", "工号,姓名,性别\nC002,赵六,男\n"}};
+    for (const auto& [name, content] : sheets) {
+        files.dir.write(name, content);
+        database.dir.write(name, content);
+    }
+    // The commands speak UTF-8 in a UTF-8 locale, whichever store they read.
+    for (const char* locale : {"C", "C.UTF-8"}) {
+        for (const auto& command : commands) {
+            SCOPED_TRACE(locale + (" " + command.back()));
+            RunOptions options;
+            options.args = command;
+            options.separateErr = true;
+            options.locale = locale;
+            const RunResult fromFiles = files.dir.run("", options);
+            const RunResult fromDatabase = database.dir.run("", options);
+            EXPECT_GT(fromFiles.out.size(), 10u);
+            EXPECT_EQ(fromDatabase.status, fromFiles.status);
+            EXPECT_EQ(fromDatabase.out, fromFiles.out);
+            EXPECT_EQ(fromDatabase.err, fromFiles.err);
+        }
+    }
+    for (const char* sheet : {"crew", "certs"}) {
+        SCOPED_TRACE(sheet);
+        const RunResult fromFiles = runCommand(files.dir, {"export", sheet, "out.csv"});
+        const RunResult fromDatabase = runCommand(database.dir, {"export", sheet, "out.csv"});
+        EXPECT_EQ(fromFiles.status, 0);
         EXPECT_EQ(fromDatabase.out, fromFiles.out);
-        EXPECT_EQ(fromDatabase.err, fromFiles.err);
+        EXPECT_GT(files.dir.read("out.csv").size(), 100u);
+        EXPECT_EQ(database.dir.read("out.csv"), files.dir.read("out.csv"));
     }
     for (const char* report : {"crew", "certs", "alerts", "summary"}) {
         SCOPED_TRACE(report);
@@ -167,4 +195,38 @@ TEST(DatabaseStore, ChangesFailAsUnsavedWhileItCannotWriteAndChangeNothing) {
     // No text file appears in the folder in the database's place.
     EXPECT_FALSE(store.dir.exists("crew.txt"));
     EXPECT_FALSE(store.dir.exists("journal.txt"));
+}
+
+TEST(DatabaseStore, RestoreAndImportAreRefusedBeforeAnyLoginAndChangeNothing) {
+    SKIP_WITHOUT_TEST_SERVER();
+    StoreDir store(StoreKind::database, screenRegister());
+    store.dir.write("new.csv", "工号,姓名,性别\nC010,赵六,男\n");
+    const auto contents = [&] {
+        return store.database->query(
+            "SELECT (SELECT string_agg(staff_no, ',' ORDER BY list_position) FROM brevinor.crew)"
+            " || (SELECT count(*) FROM brevinor.certificate)"
+            " || (SELECT count(*) FROM brevinor.journal)");
+    };
+    const std::string before = contents();
+    const auto filesBefore = store.dir.files();
+    const struct {
+        std::vector<std::string> args;
+        std::string out;
+    } refused[] = {
+        {{"restore", "C009"}, "  此版本不能修改数据库中的档案，未作任何更改。\n"},
+        {{"import", "crew", "new.csv"}, "  此版本不能修改数据库中的档案，未导入任何记录。\n"},
+    };
+    for (const auto& command : refused) {
+        SCOPED_TRACE(command.args.front());
+        RunOptions options;
+        options.args = command.args;
+        options.separateErr = true;
+        // An administrator's login is offered on the input: it is never read.
+        const RunResult r = store.run(kAdminLogin, options);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, command.out);
+        EXPECT_EQ(r.err, "");
+    }
+    EXPECT_EQ(contents(), before);
+    EXPECT_EQ(store.dir.files(), filesBefore);
 }
