@@ -129,6 +129,7 @@ User* AuthManager::login() {
 }
 
 bool AuthManager::save() {
+    if (writesRefused) return false;
     FileLock lock;
     if (!lockFolder(lock, userFile, true)) return false;
     finishInterruptedSave(folderFiles());
@@ -137,6 +138,7 @@ bool AuthManager::save() {
 }
 
 void AuthManager::renewToken(User& user, const std::string& password) {
+    if (writesRefused) return;
     if (tokenRounds(user.password) == kPasswordIterations) return;
     const std::string token = hashPassword(password);
     FileLock lock;

@@ -39,7 +39,8 @@ class AuthManager {
     // screen says so.
     bool clearPasswordsKept = false;
     // The accounts were read from a database, which this run does not write yet: the account
-    // file is neither read again nor written, and every change is refused as a failed save.
+    // file is neither read again nor written (a login renews no token), and every change is
+    // refused as a failed save.
     bool writesRefused = false;
 
     explicit AuthManager(const std::string& userFile);

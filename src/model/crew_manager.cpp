@@ -213,6 +213,7 @@ void CrewManager::refresh() {
 }
 
 bool CrewManager::save() {
+    if (writesRefused) return false;
     FileLock lock;
     if (!lockFolder(lock, crewFile, true)) return false;
     finishInterruptedSave(folderFiles());

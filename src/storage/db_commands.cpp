@@ -13,6 +13,7 @@
 #include <functional>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -27,6 +28,7 @@
 #include "model/fields.h"
 #include "model/line_reader.h"
 #include "model/records.h"
+#include "model/shared_folder.h"
 #include "platform/files.h"
 #include "storage/pg_connection.h"
 #include "storage/pg_copy.h"
@@ -374,6 +376,26 @@ int importCommand() {
     return kDone;
 }
 
+// Writes each file whole under its name: all are finished before any is renamed into place, so
+// a failure while writing leaves every file of the folder as it was. The account file gets the
+// bits a save gives it, the others those of the folder's data files.
+bool writeFiles(const std::vector<std::pair<std::string, std::string>>& pathsAndContents) {
+    std::vector<std::unique_ptr<StagedFile>> staged;
+    for (const auto& [path, content] : pathsAndContents) {
+        const bool accounts = path.ends_with("user.txt");
+        staged.push_back(std::make_unique<StagedFile>());
+        StagedFile& file = *staged.back();
+        if (!file.open(path, accounts ? accountFileOwnership(path) : dataFileOwnership(path)) ||
+            !file.write(content.data(), content.size()) || !file.finish()) {
+            return false;  // the destructors remove every temporary file
+        }
+    }
+    for (auto& file : staged) {
+        if (!file->commit()) return false;
+    }
+    return true;
+}
+
 int exportCommand(const std::string& folder, const std::string& shownFolder) {
     Store store;
     if (!openDatabase(store, true)) return kFailed;
@@ -390,12 +412,12 @@ int exportCommand(const std::string& folder, const std::string& shownFolder) {
         return kFailed;
     }
     db.run("COMMIT");
-    // The files a save of this register writes; the account file is its owner's alone.
+    // The files a save of this register writes.
     const std::string base = folder.empty() || folder.back() == '/' ? folder : folder + "/";
-    if (!replaceFiles({{base + "user.txt", auth.text()}}, true) ||
-        !replaceFiles({{base + "crew.txt", manager.crewText()},
-                       {base + "cert.txt", manager.certText()},
-                       {base + "journal.txt", journal}})) {
+    if (!writeFiles({{base + "user.txt", auth.text()},
+                     {base + "crew.txt", manager.crewText()},
+                     {base + "cert.txt", manager.certText()},
+                     {base + "journal.txt", journal}})) {
         std::cout << "无法写入 " << shownFolder << " 中的文件。\n";
         return kFailed;
     }

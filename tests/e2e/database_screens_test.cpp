@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "auth/password.h"
 #include "crew_cert_screens.h"
 #include "database_store.h"
 #include "harness.h"
@@ -229,4 +230,20 @@ TEST(DatabaseStore, RestoreAndImportAreRefusedBeforeAnyLoginAndChangeNothing) {
     }
     EXPECT_EQ(contents(), before);
     EXPECT_EQ(store.dir.files(), filesBefore);
+}
+
+TEST(DatabaseStore, ALoginLeavesATokenOfAnotherRoundCountAsItIs) {
+    SKIP_WITHOUT_TEST_SERVER();
+    auto files = screenRegister();
+    files["user.txt"] = "admin\t" + hashPassword("adminpw", 1000) + "\t1" + dataLineEnd() +
+                        userLine("op", "oppw", 2);
+    StoreDir store(StoreKind::database, files);
+    const std::string tokens = store.database->query(
+        "SELECT account || token FROM brevinor.account ORDER BY list_position");
+    EXPECT_NE(store.run(std::string(kAdminLogin) + "0\n").out.find("登录成功"), std::string::npos);
+    // The renewal would be a save: nothing is written, here or in the database.
+    EXPECT_FALSE(store.dir.exists("user.txt"));
+    EXPECT_EQ(store.database->query(
+                  "SELECT account || token FROM brevinor.account ORDER BY list_position"),
+              tokens);
 }
