@@ -43,9 +43,11 @@ Change addCert(const std::string& certNo, const std::string& owner,
 std::vector<Change> longList(Change last) {
     std::vector<Change> changes;
     for (int i = 0; i < 20; ++i) {
-        const std::string id = "N" + std::to_string(i);
+        // Appended, not "N" + ...: MinGW's GCC 12 warns falsely (-Wrestrict) on that form.
+        const std::string number = std::to_string(i);
+        const std::string id = std::string("N").append(number);
         changes.push_back(addCrew(id));
-        changes.push_back(addCert("X" + std::to_string(i), id));
+        changes.push_back(addCert(std::string("X").append(number), id));
     }
     changes.push_back(std::move(last));
     return changes;
@@ -158,9 +160,11 @@ TEST(ChangeList, ManyAdditionsWithLinesThatMakeNoRecordKeptAside) {
     EXPECT_EQ(f.manager.crewRejected.size(), 1u);
     std::vector<Change> changes;
     for (int i = 0; i < 2000; ++i) {
-        const std::string id = "N" + std::to_string(i);
+        // Appended, not "N" + ...: MinGW's GCC 12 warns falsely (-Wrestrict) on that form.
+        const std::string number = std::to_string(i);
+        const std::string id = std::string("N").append(number);
         changes.push_back(addCrew(id));
-        changes.push_back(addCert("X" + std::to_string(i), id));
+        changes.push_back(addCert(std::string("X").append(number), id));
     }
     const ChangeResult result = f.manager.apply(changes);
     ASSERT_EQ(result.outcome, Outcome::saved);

@@ -183,7 +183,7 @@ TEST(Accounts, DamagedTokensAreKeptLockedAndNeverRewritten) {
     for (const std::string& word : words) {
         EXPECT_TRUE(hasTokenPrefix(word));
         EXPECT_FALSE(isPasswordToken(word)) << word;
-        names.push_back("u" + std::to_string(names.size()));
+        names.push_back(std::string("u").append(std::to_string(names.size())));
         file += names.back() + "\t" + word + "\t1" + kLineEnd;
     }
     dir.write("user.txt", file);
