@@ -267,19 +267,26 @@ std::string joined(const std::vector<std::string>& fields, size_t from, size_t c
     return line;
 }
 
-// A child that edits C1's telephone over and over through the register's one change entry,
-// each time to a number of its own, until it is killed.
-[[noreturn]] void editForever(const std::string& folder, long first) {
+// A change of C1's telephone through the register's one change entry.
+Change telephoneChange(long n) {
+    Change change;
+    change.kind = Change::editCrew;
+    change.key = "C1";
+    change.fields.assign(6, std::nullopt);
+    change.fields[5] = std::to_string(n);
+    return change;
+}
+
+// A child that edits C1's telephone over and over, each time to a number of its own, until it
+// is killed. It writes one byte to `loaded` once the register is read, so the kill is timed
+// from the first save on, however slow loading is in this build.
+[[noreturn]] void editForever(const std::string& folder, long first, int loaded) {
     CrewManager manager(folder + "/crew.txt", folder + "/cert.txt");
     manager.account = "loop";
     if (!manager.load()) _exit(1);
+    if (write(loaded, "x", 1) != 1) _exit(1);
     for (long n = first;; ++n) {
-        Change change;
-        change.kind = Change::editCrew;
-        change.key = "C1";
-        change.fields.assign(6, std::nullopt);
-        change.fields[5] = std::to_string(n);
-        if (manager.apply(change).outcome != Outcome::saved) _exit(2);
+        if (manager.apply(telephoneChange(n)).outcome != Outcome::saved) _exit(2);
     }
 }
 
@@ -296,17 +303,35 @@ TEST(CrashSafety, KilledChangesAreInTheHistoryExactlyWhenTheyAreOnDisk) {
     dir.write("cert.txt", "");
     const std::string initial = "C1\t甲\t男\t1985-04-12\t船长\t0";
 
+    // One change timed here, so the kills spread over a few saves in any build; it becomes the
+    // first line of the history the kills are checked against.
+    double changeTime = 0;
+    {
+        CrewManager manager(dir.path + "/crew.txt", dir.path + "/cert.txt");
+        manager.account = "loop";
+        ASSERT_TRUE(manager.load());
+        const double start = seconds();
+        ASSERT_EQ(manager.apply(telephoneChange(1)).outcome, Outcome::saved);
+        changeTime = seconds() - start;
+    }
+
     const unsigned seed = static_cast<unsigned>(time(nullptr));
     std::mt19937 random(seed);
-    std::uniform_real_distribution<double> moment(0.0, 0.08);
+    std::uniform_real_distribution<double> moment(0.0, 3.0 * changeTime);
     int recordsLeft = 0;
     constexpr int kKills = 40;
     for (int kill = 0; kill < kKills; ++kill) {
         SCOPED_TRACE("seed " + std::to_string(seed) + ", kill " + std::to_string(kill));
+        int loaded[2];
+        ASSERT_EQ(pipe(loaded), 0);
         const pid_t child = fork();
-        if (child == 0) editForever(dir.path, 1000000L * (kill + 1));
+        if (child == 0) editForever(dir.path, 1000000L * (kill + 1), loaded[1]);
         ASSERT_GT(child, 0);
-        napSeconds(moment(random));
+        close(loaded[1]);
+        char byte = 0;
+        const bool childLoaded = read(loaded[0], &byte, 1) == 1;
+        close(loaded[0]);
+        if (childLoaded) napSeconds(moment(random));
         ::kill(child, SIGKILL);
         int status = 0;
         waitpid(child, &status, 0);
@@ -334,6 +359,7 @@ TEST(CrashSafety, KilledChangesAreInTheHistoryExactlyWhenTheyAreOnDisk) {
         }
         EXPECT_EQ(dir.read("crew.txt").substr(0, last.size() + 1), last + "\n");
     }
-    std::printf("%d kills, a commit record left by %d of them\n", kKills, recordsLeft);
+    std::printf("one change %.3f s; %d kills, a commit record left by %d of them\n", changeTime,
+                kKills, recordsLeft);
     EXPECT_GT(recordsLeft, 0);
 }
