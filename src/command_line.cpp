@@ -14,6 +14,7 @@
 #include "report/history.h"
 #include "screens/alert_screen.h"
 #include "sheet_commands.h"
+#include "storage/register_text.h"
 #include "storage/store.h"
 
 namespace {

@@ -4,11 +4,11 @@
 
 #include "auth/password.h"
 #include "console/console.h"
-#include "model/fields.h"
-#include "model/folder_save.h"
 #include "model/journal.h"
 #include "model/line_reader.h"
-#include "model/shared_folder.h"
+#include "storage/account_text.h"
+#include "storage/file_store.h"
+#include "storage/transaction.h"
 
 namespace {
 
@@ -24,84 +24,23 @@ User* findUser(std::vector<User>& users, const std::string& account) {
 
 const char* roleWord(int role) { return role == 1 ? "管理员" : "操作员"; }
 
-AuthManager::AuthManager(const std::string& userFile) : userFile(userFile) {}
+AuthManager::AuthManager(const std::string& userFile)
+    : userFile(userFile), files_(std::make_unique<AccountFiles>(*this)) {}
 
-std::vector<std::string> AuthManager::folderFiles() const {
-    return {userFile, fileBeside(userFile, "crew.txt"), fileBeside(userFile, "cert.txt")};
-}
+AuthManager::~AuthManager() = default;
 
-bool AuthManager::load() {
-    bool upgraded = false;
-    {
-        FileLock shared;
-        lockFolder(shared, userFile, false);
-        if (!loadLocked(upgraded)) return false;
-    }
-    if (!upgraded) return true;
-    // A clear password must not stay on disk; when it has to, the login screen says so. A file
-    // with a line that is no account line is not an account file that lost its way: it is
-    // never rewritten.
-    FileLock exclusive;
-    bool journalFailed = false;
-    clearPasswordsKept = !onlyAccountLines_ || !lockFolder(exclusive, userFile, true) ||
-                         (stampOf(userFile) != seen_ && !loadLocked(upgraded)) ||
-                         !onlyAccountLines_ || !saveLocked(exclusive, {}, journalFailed, true);
-    return true;
-}
-
-bool AuthManager::loadLocked(bool& upgraded) {
-    const FileStamp stamp = stampOf(userFile);
-    if (!readAccounts(linesOfFile(userFile), upgraded)) return false;
-    seen_ = stamp;
-    return true;
-}
+bool AuthManager::load() { return files_->load(); }
 
 bool AuthManager::loadText(std::string_view text) {
-    bool upgraded = false;
-    readAccounts(linesOfText(text), upgraded);
-    return upgraded;
-}
-
-bool AuthManager::readAccounts(const LineSource& lines, bool& upgraded) {
-    std::vector<User> fresh;
-    std::vector<std::string> locked;
-    std::vector<std::string_view> words;
-    bool onlyAccounts = true;
-    upgraded = false;
-    const OpenResult read = lines([&](std::string_view line) {
-        splitWords(line, words);
-        if (words.empty()) return;
-        if (words.size() < 3) {
-            onlyAccounts = false;
-            return;
-        }
-        User user;
-        user.account = std::string(words[0]);
-        user.password = std::string(words[1]);
-        if (!strToInt(std::string(words[2]), user.role)) user.role = 2;
-        if (hasTokenPrefix(user.password)) {
-            // A damaged token is no password: hashing it would let its own text log in.
-            if (!isPasswordToken(user.password)) locked.push_back(user.account);
-        } else {
-            user.password = hashPassword(user.password);
-            upgraded = true;
-        }
-        fresh.push_back(user);
-    });
-    if (read != OpenResult::ok) return false;
-    users = std::move(fresh);
-    lockedAccounts = std::move(locked);
-    onlyAccountLines_ = onlyAccounts;
-    return true;
+    AccountsRead read;
+    readAccounts(linesOfText(text), read);
+    users = std::move(read.users);
+    lockedAccounts = std::move(read.locked);
+    return read.upgraded;
 }
 
 void AuthManager::refresh() {
-    if (writesRefused) return;
-    if (stampOf(userFile) == seen_) return;
-    bool upgraded = false;
-    FileLock shared;
-    lockFolder(shared, userFile, false);
-    loadLocked(upgraded);
+    if (!writesRefused) files_->refresh();
 }
 
 User* AuthManager::login() {
@@ -128,77 +67,19 @@ User* AuthManager::login() {
     }
 }
 
-bool AuthManager::save() {
-    if (writesRefused) return false;
-    FileLock lock;
-    if (!lockFolder(lock, userFile, true)) return false;
-    finishInterruptedSave(folderFiles());
-    bool journalFailed = false;
-    return saveLocked(lock, {}, journalFailed);
-}
+bool AuthManager::save() { return !writesRefused && files_->saveAll(); }
 
 void AuthManager::renewToken(User& user, const std::string& password) {
     if (writesRefused) return;
     if (tokenRounds(user.password) == kPasswordIterations) return;
     const std::string token = hashPassword(password);
-    FileLock lock;
-    if (token.empty() || !lockFolder(lock, userFile, true)) return;
-    finishInterruptedSave(folderFiles());
-    // Only the file this run read: a file another run changed meanwhile keeps the old token
-    // until the next login.
-    if (stampOf(userFile) != seen_) return;
-    const std::string old = user.password;
-    user.password = token;
-    bool journalFailed = false;
-    if (!saveLocked(lock, {}, journalFailed, true)) user.password = old;
+    if (!token.empty()) files_->renewToken(user, token);
 }
 
-std::string AuthManager::text() const {
-    std::string text;
-    for (const User& user : users) {
-        text += user.account + "\t" + user.password + "\t" + std::to_string(user.role) + kLineEnd;
-    }
-    return text;
-}
+std::string AuthManager::text() const { return accountsText(users); }
 
-bool AuthManager::saveLocked(const FileLock& lock, const std::vector<std::string>& lines,
-                             bool& journalFailed, bool checkCurrent) {
-    removeLeftovers(folderFiles());
-    // The account file holds password tokens: no bits for others, and the staged copy is this
-    // run's alone until it is finished.
-    StagedFile out;
-    const std::string content = text();
-    if (!out.open(userFile, accountFileOwnership(userFile)) ||
-        !out.write(content.data(), content.size()) || !out.finish()) {
-        return false;
-    }
-    // The file must still be the one this run read (another run's save came first, or
-    // someone replaced it while the lock was lost).
-    const SaveResult saved = commitSave(
-        lock, userFile, {&out}, lines,
-        checkCurrent ? std::function<bool()>([this] { return stampOf(userFile) == seen_; })
-                     : std::function<bool()>());
-    if (!saved.saved) return false;
-    journalFailed = saved.journalFailed;
-    seen_ = stampOf(userFile);
-    return true;
-}
-
-ChangeResult AuthManager::apply(const AccountChange& change) {
+ChangeResult applyAccountChange(std::vector<User>& users, const AccountChange& change) {
     ChangeResult result;
-    if (writesRefused) {
-        result.outcome = Outcome::saveFailed;
-        return result;
-    }
-    FileLock lock;
-    const bool locked = lockFolder(lock, userFile, true);
-    if (locked) finishInterruptedSave(folderFiles());
-    bool upgraded = false;
-    // Another run's save comes first: the change is checked against the file it made.
-    if (locked && stampOf(userFile) != seen_ && !loadLocked(upgraded)) {
-        result.outcome = Outcome::saveFailed;
-        return result;
-    }
     User* user = findUser(users, change.account);
     if (change.kind == AccountChange::addAccount) {
         if (user != nullptr)
@@ -211,17 +92,27 @@ ChangeResult AuthManager::apply(const AccountChange& change) {
         else
             user->password = change.token;
     }
-    if (result.outcome != Outcome::saved) return result;
-    // The history names the account and its role, never a password or its token.
-    const bool adding = change.kind == AccountChange::addAccount;
-    const std::string line = journalLine(
-        journalTime(), account, adding ? kAddAccountWord : kSetPasswordWord, change.account, "",
-        adding ? change.account + "\t" + std::to_string(change.role) : "");
-    // A change that could not be saved stays in memory; the next save writes it.
-    if (!locked || !saveLocked(lock, {line}, result.journalFailed, true)) {
-        result.outcome = Outcome::saveFailed;
-    }
     return result;
+}
+
+ChangeResult AuthManager::apply(const AccountChange& change) {
+    if (writesRefused) {
+        ChangeResult refused;
+        refused.outcome = Outcome::saveFailed;
+        return refused;
+    }
+    const auto toStore = [&](const ChangeResult&) {
+        // The history names the account and its role, never a password or its token.
+        const bool adding = change.kind == AccountChange::addAccount;
+        StoredChange stored;
+        stored.account = &change;
+        stored.entries.push_back(journalEntry(
+            journalTime(), account, adding ? JournalAction::addAccount : JournalAction::setPassword,
+            change.account, "", adding ? change.account + "\t" + std::to_string(change.role) : ""));
+        return stored;
+    };
+    return transact(
+        *files_, [&] { return applyAccountChange(users, change); }, toStore);
 }
 
 User* findLogin(std::vector<User>& users, const std::string& account, const std::string& password,

@@ -1,12 +1,13 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "model/change.h"
-#include "model/line_reader.h"
-#include "platform/files.h"
+
+class AccountFiles;
 
 struct User {
     std::string account;
@@ -16,15 +17,6 @@ struct User {
 
 // "管理员" for role 1, "操作员" for every other role.
 const char* roleWord(int role);
-
-// What the account screen asks of the account file, by account name.
-struct AccountChange {
-    enum Kind { addAccount, setPassword };
-    Kind kind = addAccount;
-    std::string account;
-    std::string token;  // the new password's token
-    int role = 2;       // for a new account
-};
 
 class AuthManager {
   public:
@@ -44,6 +36,9 @@ class AuthManager {
     bool writesRefused = false;
 
     explicit AuthManager(const std::string& userFile);
+    ~AuthManager();
+    AuthManager(const AuthManager&) = delete;
+    AuthManager& operator=(const AuthManager&) = delete;
 
     // Reads the account file; a clear password found there is hashed at once and the file
     // rewritten without it. A damaged token is kept as it is. False when the file cannot be
@@ -62,22 +57,17 @@ class AuthManager {
     std::string text() const;
     // Reads the file again when another run has saved it since this run last read or wrote it.
     void refresh();
-    // Applies a change to the current account file and saves it, while no other run can save:
-    // saved, saveFailed, keyTaken (the account exists) or notFound.
+    // Applies a change to the current account file and saves it, while no other run can save
+    // (storage/transaction.h has the steps): saved, saveFailed, keyTaken (the account exists)
+    // or notFound.
     ChangeResult apply(const AccountChange& change);
 
   private:
-    std::vector<std::string> folderFiles() const;
-    bool loadLocked(bool& upgraded);
-    bool readAccounts(const LineSource& lines, bool& upgraded);
-    // With checkCurrent, the file must still be the one this run read.
-    bool saveLocked(const FileLock& lock, const std::vector<std::string>& lines,
-                    bool& journalFailed, bool checkCurrent = false);
-
-    FileStamp seen_;
-    // Every line read that is not blank was an account line (three words or more).
-    bool onlyAccountLines_ = true;
+    std::unique_ptr<AccountFiles> files_;
 };
+
+// Applies an account change to the accounts in memory only: saved, keyTaken or notFound.
+ChangeResult applyAccountChange(std::vector<User>& users, const AccountChange& change);
 
 // The first account of that name whose token the typed password matches, or null. A name
 // without any usable token is verified against decoyToken(), so a failed login costs the same

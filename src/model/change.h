@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstddef>
+#include <initializer_list>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // What a dialogue asks of the register, by keys, so that it can be applied to whatever register
@@ -18,6 +20,20 @@ struct Change {
     // An addition that puts back a record as the history recorded it: the register once held it,
     // so it is not held to the rules a certificate typed in a dialogue must meet.
     bool asRecorded = false;
+};
+
+// An edit's fields: count of them (CrewField::count, CertField::count), each empty but those
+// typed, given by their position: typedFields(CrewField::count, {{CrewField::rank, rank}}).
+std::vector<std::optional<std::string>> typedFields(
+    size_t count, std::initializer_list<std::pair<size_t, std::optional<std::string>>> typed);
+
+// What the account screen asks of the account file, by account name.
+struct AccountChange {
+    enum Kind { addAccount, setPassword };
+    Kind kind = addAccount;
+    std::string account;
+    std::string token;  // the new password's token
+    int role = 2;       // for a new account
 };
 
 // How a change ended. Only `saved` changed the files.

@@ -1,26 +1,24 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "model/alert.h"
 #include "model/change.h"
 #include "model/crew.h"
-#include "model/line_reader.h"
-#include "platform/files.h"
+#include "model/crew_register.h"
 
-struct KeyIndex;
+class RegisterFiles;
 
-class CrewManager {
+// The register of the working folder: what the screens read and the one entry they change it
+// by. The register in memory and its pure changes are model/crew_register.h; the files and the
+// transaction that saves a change are storage/ (file_store.h, transaction.h).
+class CrewManager : public CrewRegister {
   public:
-    std::vector<Crew*> crews;  // owned
     std::string crewFile;
     std::string certFile;
-    // Lines of the data files that make no record: kept as they were until a save moves them
-    // to the side files (crew.txt.rejected, cert.txt.rejected).
-    std::vector<std::string> crewRejected;
-    std::vector<std::string> certRejected;
     // After a failed load: the file that could not be read.
     std::string unreadableFile;
     // Who makes the changes, for the history.
@@ -35,8 +33,6 @@ class CrewManager {
 
     CrewManager(const std::string& crewFile, const std::string& certFile);
     ~CrewManager();
-    CrewManager(const CrewManager&) = delete;
-    CrewManager& operator=(const CrewManager&) = delete;
 
     // Replaces the register by what the two files hold. False when the crew file, or a
     // certificate file that exists, cannot be read; the register is then left as it was.
@@ -50,7 +46,8 @@ class CrewManager {
     std::string certText() const;
     // Reads the files again when another run has saved since this run last read or wrote them.
     void refresh();
-    // Applies a change to the current register and saves it, all while no other run can save.
+    // Applies a change to the current register and saves it, all while no other run can save
+    // (storage/transaction.h has the steps).
     ChangeResult apply(const Change& change);
     // Applies several changes in order as one: one save, one line in the history per record.
     // When any of them is refused, none is applied (refusedChange says which one).
@@ -60,45 +57,8 @@ class CrewManager {
     std::vector<AlertItem> collectAlerts(int maxDays, int minDays) const;
 
   private:
-    std::string commitPath() const;
-    // The data files of the folder, whose interrupted saves this run may finish.
-    std::vector<std::string> folderFiles() const;
-    bool loadLocked();
-    bool readRegister(const LineSource& crewLines, const LineSource& certLines);
-    // Saves under the exclusive lock, with the history lines of the changes saved; lines moved
-    // to the side files are journalled too. With checkCurrent, the register must have been
-    // read from the files that are still there.
-    bool saveLocked(const FileLock& lock, std::vector<std::string> lines, bool& journalFailed,
-                    bool checkCurrent = false);
-    bool changedOnDisk() const;
-    ChangeResult applyInMemory(const Change& change, KeyIndex* index = nullptr);
-    ChangeResult applyInMemory(const std::vector<Change>& changes);
-
+    friend class RegisterFiles;
+    std::unique_ptr<RegisterFiles> files_;
     // Changes in memory whose save failed: the history gets them with the next save.
     std::vector<RecordChange> unsaved_;
-    mutable FileStamp crewSeen_;
-    mutable FileStamp certSeen_;
 };
-
-// Side files of the lines a save drops.
-std::string rejectedFileOf(const std::string& dataFile);
-
-// The first crew member with exactly this staff number, or null.
-Crew* findCrew(const CrewManager& manager, const std::string& id);
-
-// Where a certificate sits: its owner and its position in the owner's list.
-struct CertPlace {
-    Crew* owner = nullptr;
-    size_t index = 0;
-};
-// The first certificate with exactly this number, crew member by crew member in list order.
-bool findCert(const CrewManager& manager, const std::string& certNo, CertPlace& place);
-
-// The headline figures of the register against today's day count: all certificates, those expired
-// (remaining days below 0) and those due within 90 days (0 to 90, expired ones not among them).
-struct ExpiryCounts {
-    int certs = 0;
-    int expired = 0;
-    int due90 = 0;
-};
-ExpiryCounts countExpiry(const CrewManager& manager, int todayDays);

@@ -1,24 +1,67 @@
 #pragma once
 
+#include <optional>
 #include <string>
-#include <vector>
+#include <string_view>
 
 #include "model/change.h"
-#include "platform/files.h"
+#include "platform/files.h"  // kLineEnd, for the lines of a journal
 
 // The history of changes, journal.txt beside the data files: one line per changed record,
-// appended under the same lock as the save it records (folder_save.cpp). The only bytes ever
-// cut off are a fragment of an append of that same save. A line holds, tab by
-// tab: the local time, the account, the action word, the key, then the record's data-file
-// fields before the change (none for an addition) and after it (none for a deletion).
+// appended under the same lock as the save it records (storage/paired_commit.cpp). A line holds,
+// tab by tab: the local time, the account, the action word, the key, then the record's fields
+// before the change (none for an addition) and after it (none for a deletion). This file reads
+// and writes that line; nothing else splits one.
 
-// The action words.
-const char* actionWord(Change::Kind kind);
-inline const char* kAddAccountWord = "新增账号";
-inline const char* kSetPasswordWord = "修改密码";
-// A line of a data file that made no record, moved to the side file by a save: the key is the
-// line's text up to its first tab, "before" the line.
-inline const char* kMovedLineWord = "移出无法读取的行";
+enum class JournalAction {
+    addCrew,
+    editCrew,
+    deleteCrew,
+    addCert,
+    editCert,
+    deleteCert,
+    addAccount,
+    setPassword,
+    // A line of a data file that made no record, moved to the side file by a save: the key is
+    // the line's text up to its first tab, "before" the line as it stood.
+    movedLine,
+    // A word no run of this program writes: the line is kept as it is.
+    unknown,
+};
+
+// What an action's fields are.
+enum class JournalRecord { crew, cert, account, line, none };
+
+struct JournalEntry {
+    std::string time;
+    std::string account;
+    JournalAction action = JournalAction::unknown;
+    std::string word;  // the action word as written, also for an unknown one
+    std::string key;
+    // The record's fields before and after, joined by tabs; absent when the line holds none.
+    // An edit whose fields are not two whole records, and anything after an unknown word, is
+    // kept whole in before.
+    std::optional<std::string> before;
+    std::optional<std::string> after;
+};
+
+const char* actionWord(JournalAction action);
+JournalAction actionOf(std::string_view word);
+JournalAction actionOf(Change::Kind kind);
+JournalRecord recordOf(JournalAction action);
+// How many fields one record of that kind has in the journal (0 for a moved line or none).
+size_t journalFieldCount(JournalRecord record);
+
+// The entry of one record a change touched.
+JournalEntry journalEntry(const std::string& time, const std::string& account, JournalAction action,
+                          const std::string& key, const std::string& before,
+                          const std::string& after);
+
+// One line, without its line end.
+std::string journalLineOf(const JournalEntry& entry);
+// The entry of a line (its CR, if any, dropped first); false when it has not the four fields
+// every line starts with. The entry's strings are reused from one line to the next.
+bool readJournalLine(std::string_view line, JournalEntry& entry);
 
 // Shown after a saved change whose history lines could not be written.
 inline const char* kJournalNotice = "  注意：变更记录未能写入 journal.txt。\n";
@@ -28,13 +71,3 @@ std::string journalTime();
 
 // The journal beside a data file.
 std::string journalFileBeside(const std::string& dataFile);
-
-// One line, without its line end.
-std::string journalLine(const std::string& time, const std::string& account, const char* action,
-                        const std::string& key, const std::string& before,
-                        const std::string& after);
-
-// Appends the lines of one save whole, forced to disk, after cutting the journal back to cutTo
-// when that is 0 or more; false when they could not be written (nothing of them is left then).
-bool appendJournal(const std::string& path, const std::vector<std::string>& lines,
-                   const FileOwnership& created, long long cutTo = -1);

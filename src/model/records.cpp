@@ -43,17 +43,21 @@ std::string certLineOf(const Certificate& cert) {
 }
 
 Crew* crewFromFields(const std::vector<std::string_view>& fields) {
-    if (fields.size() < 6 || fields[0].empty()) return nullptr;
-    return new Crew(std::string(fields[0]), std::string(fields[1]), std::string(fields[2]),
-                    dateOrDefault(fields[3]), std::string(fields[4]), std::string(fields[5]));
+    if (fields.size() < CrewField::count || fields[CrewField::id].empty()) return nullptr;
+    return new Crew(std::string(fields[CrewField::id]), std::string(fields[CrewField::name]),
+                    std::string(fields[CrewField::gender]),
+                    dateOrDefault(fields[CrewField::birthDate]),
+                    std::string(fields[CrewField::rank]), std::string(fields[CrewField::phone]));
 }
 
 Certificate* certFromFields(const std::vector<std::string_view>& fields) {
-    if (fields.size() < 7 || fields[0].empty()) return nullptr;
+    if (fields.size() < CertField::required || fields[CertField::number].empty()) return nullptr;
     int type = 0;
-    strToInt(std::string(fields[2]), type);
-    return createCertificate(type, std::string(fields[0]), std::string(fields[1]),
-                             std::string(fields[3]), std::string(fields[6]),
-                             dateOrDefault(fields[4]), dateOrDefault(fields[5]),
-                             std::string(field(fields, 7)), std::string(field(fields, 8)));
+    strToInt(std::string(fields[CertField::kind]), type);
+    return createCertificate(
+        type, std::string(fields[CertField::number]), std::string(fields[CertField::owner]),
+        std::string(fields[CertField::name]), std::string(fields[CertField::issuer]),
+        dateOrDefault(fields[CertField::issued]), dateOrDefault(fields[CertField::expires]),
+        std::string(field(fields, CertField::extra1)),
+        std::string(field(fields, CertField::extra2)));
 }

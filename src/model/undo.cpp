@@ -4,62 +4,62 @@
 
 #include "model/journal.h"
 #include "model/line_reader.h"
+#include "model/records.h"
 
 namespace {
 
-// A journal line's fields: time, account, action, key, then the record's data-file fields.
-constexpr size_t kAction = 2;
-constexpr size_t kKey = 3;
-constexpr size_t kRecord = 4;
-constexpr size_t kCertOwner = kRecord + 1;
-
-void splitTabs(std::string_view line, std::vector<std::string_view>& fields) {
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    fields.clear();
-    for (size_t start = 0;;) {
-        const size_t tab = line.find('\t', start);
-        fields.push_back(line.substr(start, tab == std::string_view::npos ? tab : tab - start));
-        if (tab == std::string_view::npos) return;
-        start = tab + 1;
+// The addition that puts a deleted record's line back, its fields as the journal holds them.
+Change additionOf(Change::Kind kind, const JournalEntry& entry) {
+    Change change{kind, entry.key, {}, true};
+    std::string_view rest = *entry.before;
+    for (;;) {
+        const size_t tab = rest.find('\t');
+        change.fields.emplace_back(rest.substr(0, tab));
+        if (tab == std::string_view::npos) break;
+        rest.remove_prefix(tab + 1);
     }
+    return change;
 }
 
-// The addition that puts a deleted record's line back.
-Change additionOf(Change::Kind kind, const std::vector<std::string_view>& fields) {
-    Change change{kind, std::string(fields[kKey]), {}, true};
-    for (size_t i = kRecord; i < fields.size(); ++i) change.fields.emplace_back(fields[i]);
-    return change;
+// The staff number a deleted certificate belonged to.
+std::string_view ownerOf(const JournalEntry& entry) {
+    std::string_view rest = *entry.before;
+    for (size_t i = 0; i < CertField::owner; ++i) {
+        const size_t tab = rest.find('\t');
+        if (tab == std::string_view::npos) return {};
+        rest.remove_prefix(tab + 1);
+    }
+    return rest.substr(0, rest.find('\t'));
 }
 
 }  // namespace
 
 UndoFound undoLatestDeletion(const std::string& journalFile, const std::string& key,
                              std::vector<Change>& changes) {
-    const std::string_view deleteCrew = actionWord(Change::deleteCrew);
-    const std::string_view deleteCert = actionWord(Change::deleteCert);
     std::vector<Change> latest;
     std::string owner;  // while the certificates deleted with a crew member follow
-    std::vector<std::string_view> fields;
+    JournalEntry entry;
     const OpenResult read = forEachLine(
         journalFile,
         [&](std::string_view line) {
             if (owner.empty() && line.find(key) == std::string_view::npos) return;
-            splitTabs(line, fields);
-            const bool wellFormed = fields.size() > kRecord;
+            const bool deletion = readJournalLine(line, entry) && entry.before &&
+                                  (entry.action == JournalAction::deleteCrew ||
+                                   entry.action == JournalAction::deleteCert);
             if (!owner.empty()) {
-                if (wellFormed && fields[kAction] == deleteCert && fields.size() > kCertOwner &&
-                    fields[kCertOwner] == owner) {
-                    latest.push_back(additionOf(Change::addCert, fields));
+                if (deletion && entry.action == JournalAction::deleteCert &&
+                    ownerOf(entry) == owner) {
+                    latest.push_back(additionOf(Change::addCert, entry));
                     return;
                 }
                 owner.clear();
             }
-            if (!wellFormed || fields[kKey] != key) return;
-            if (fields[kAction] == deleteCrew) {
-                latest = {additionOf(Change::addCrew, fields)};
+            if (!deletion || entry.key != key) return;
+            if (entry.action == JournalAction::deleteCrew) {
+                latest = {additionOf(Change::addCrew, entry)};
                 owner = key;
-            } else if (fields[kAction] == deleteCert) {
-                latest = {additionOf(Change::addCert, fields)};
+            } else {
+                latest = {additionOf(Change::addCert, entry)};
             }
         },
         true);

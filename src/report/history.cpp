@@ -7,18 +7,19 @@
 #include "console/text.h"
 #include "model/journal.h"
 #include "model/line_reader.h"
+#include "model/records.h"
 
 namespace {
 
 using Fields = std::vector<std::string_view>;
 
-void splitTabs(std::string_view line, Fields& fields) {
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+// A record's fields as the journal holds them, joined by tabs.
+void splitTabs(std::string_view text, Fields& fields) {
     fields.clear();
     size_t start = 0;
     for (;;) {
-        const size_t tab = line.find('\t', start);
-        fields.push_back(line.substr(start, tab == std::string_view::npos ? tab : tab - start));
+        const size_t tab = text.find('\t', start);
+        fields.push_back(text.substr(start, tab == std::string_view::npos ? tab : tab - start));
         if (tab == std::string_view::npos) return;
         start = tab + 1;
     }
@@ -30,14 +31,14 @@ const char* const kCertLabels[] = {"证书编号", "工号",     "类别",    "�
 const char* const kAccountLabels[] = {"账号", "角色"};
 
 // The names of a record's fields; a certificate's last two depend on its kind.
-std::vector<std::string_view> labelsOf(std::string_view action, std::string_view type) {
-    if (action.find("船员") != std::string_view::npos) {
-        return {std::begin(kCrewLabels), std::end(kCrewLabels)};
-    }
-    if (action.find("账号") != std::string_view::npos) {
+std::vector<std::string_view> labelsOf(JournalRecord record, const Fields& fields) {
+    if (record == JournalRecord::crew) return {std::begin(kCrewLabels), std::end(kCrewLabels)};
+    if (record == JournalRecord::account) {
         return {std::begin(kAccountLabels), std::end(kAccountLabels)};
     }
     std::vector<std::string_view> labels(std::begin(kCertLabels), std::end(kCertLabels));
+    const std::string_view type =
+        fields.size() > CertField::kind ? fields[CertField::kind] : std::string_view();
     if (type == "1")
         labels.insert(labels.end(), {"职务", "适用船型"});
     else if (type == "2")
@@ -65,56 +66,68 @@ class Printer {
     std::string out_;
 };
 
-// Fields from..from+count as "名称：值" pairs on one line.
-void printRecord(Printer& out, const char* heading, const Fields& fields, size_t from,
+// A record's fields as "名称：值" pairs on one line.
+void printRecord(Printer& out, const char* heading, const Fields& fields,
                  const std::vector<std::string_view>& labels) {
     out << "  " << heading;
-    for (size_t i = 0; i < labels.size() && from + i < fields.size(); ++i) {
-        out << (i == 0 ? "" : "  ") << labels[i] << "：" << screenText(fields[from + i]);
+    for (size_t i = 0; i < labels.size() && i < fields.size(); ++i) {
+        out << (i == 0 ? "" : "  ") << labels[i] << "：" << screenText(fields[i]);
     }
     out << "\n";
 }
 
-void printChange(Printer& out, const Fields& fields) {
-    const std::string_view action = fields[2];
+// Fields shown as they stand, their tabs as two spaces.
+void printFields(Printer& out, const char* heading, const Fields& fields) {
+    out << "  " << heading;
+    for (size_t i = 0; i < fields.size(); ++i) out << (i == 0 ? "" : "  ") << screenText(fields[i]);
+    out << "\n";
+}
+
+void printChange(Printer& out, const JournalEntry& entry, Fields& before, Fields& after) {
     // The journal keeps values byte for byte; the terminal is shown no control byte of them.
-    out << screenText(fields[0]) << "  " << screenText(fields[1]) << "  " << screenText(action)
-        << "  " << screenText(fields[3]) << "\n";
-    const size_t recordFields = fields.size() - 4;
-    if (recordFields == 0) return;  // a password change names nothing more
-    if (action == kMovedLineWord) {
-        // The line as it stood in the data file, its tabs shown as two spaces.
-        out << "  移出的行：";
-        for (size_t i = 4; i < fields.size(); ++i) {
-            out << (i == 4 ? "" : "  ") << screenText(fields[i]);
-        }
-        out << "\n";
-        return;
+    out << screenText(entry.time) << "  " << screenText(entry.account) << "  "
+        << screenText(entry.word) << "  " << screenText(entry.key) << "\n";
+    if (!entry.before && !entry.after) return;  // a password change names nothing more
+    if (entry.before) splitTabs(*entry.before, before);
+    if (entry.after) splitTabs(*entry.after, after);
+    const JournalRecord record = recordOf(entry.action);
+    if (record == JournalRecord::line) return printFields(out, "移出的行：", before);
+    if (record == JournalRecord::none || entry.action == JournalAction::unknown) {
+        return printFields(out, "内容：", before);
     }
-    const bool adding = action.substr(0, 4) == "新增";
-    const bool deleting = action.substr(0, 4) == "删除";
-    // An edit holds the record twice, before and after.
-    const size_t width = adding || deleting ? recordFields : recordFields / 2;
-    const std::string_view type = width > 2 ? fields[4 + 2] : std::string_view();
-    const std::vector<std::string_view> labels = labelsOf(action, type);
-    if (adding) return printRecord(out, "新增：", fields, 4, labels);
-    if (deleting) return printRecord(out, "删除前：", fields, 4, labels);
+    if (!entry.before) return printRecord(out, "新增：", after, labelsOf(record, after));
+    const std::vector<std::string_view> labels = labelsOf(record, before);
+    if (!entry.after) {
+        // A deletion, or an edit whose fields are not two whole records.
+        const bool deleting =
+            entry.action == JournalAction::deleteCrew || entry.action == JournalAction::deleteCert;
+        if (deleting) return printRecord(out, "删除前：", before, labels);
+        return printFields(out, "内容：", before);
+    }
     bool any = false;
-    for (size_t i = 0; i < width && i < labels.size(); ++i) {
-        const std::string_view was = fields[4 + i];
-        const std::string_view now = fields[4 + width + i];
-        if (was == now) continue;
-        out << "  " << labels[i] << "：" << screenText(was) << " → " << screenText(now) << "\n";
+    for (size_t i = 0; i < labels.size() && i < before.size() && i < after.size(); ++i) {
+        if (before[i] == after[i]) continue;
+        out << "  " << labels[i] << "：" << screenText(before[i]) << " → " << screenText(after[i])
+            << "\n";
         any = true;
     }
     if (!any) out << "  （内容未变）\n";
 }
 
-// Whether a line belongs to the key: its own key, or the staff number a certificate belongs to.
-bool concerns(const Fields& fields, std::string_view key) {
-    if (key.empty() || fields[3] == key) return true;
-    return fields[2].find("证书") != std::string_view::npos && fields.size() > 5 &&
-           fields[5] == key;
+// Whether an entry belongs to the key: its own key, or the staff number a certificate belongs
+// to.
+bool concerns(const JournalEntry& entry, std::string_view key) {
+    if (key.empty() || entry.key == key) return true;
+    if (recordOf(entry.action) != JournalRecord::cert || (!entry.before && !entry.after)) {
+        return false;
+    }
+    std::string_view record = entry.before ? *entry.before : *entry.after;
+    for (size_t i = 0; i < CertField::owner; ++i) {
+        const size_t tab = record.find('\t');
+        if (tab == std::string_view::npos) return false;
+        record.remove_prefix(tab + 1);
+    }
+    return record.substr(0, record.find('\t')) == key;
 }
 
 }  // namespace
@@ -131,17 +144,18 @@ int showHistory(const std::string& journalFile, const std::string& key, const st
 int showHistoryOf(const LineSource& lines, const std::string& key, const std::string& by,
                   const std::string& journalName) {
     Printer out;
-    Fields fields;
+    JournalEntry entry;
+    Fields before;
+    Fields after;
     long long shown = 0;
     const OpenResult read = lines([&](std::string_view line) {
         // A quick look at the key before the whole line is split.
         if (!key.empty() && line.find(key) == std::string_view::npos) return;
         if (!by.empty() && line.find(by) == std::string_view::npos) return;
-        splitTabs(line, fields);
-        if (fields.size() < 4 || !concerns(fields, key)) return;
-        if (!by.empty() && fields[1] != by) return;  // who made the change
+        if (!readJournalLine(line, entry) || !concerns(entry, key)) return;
+        if (!by.empty() && entry.account != by) return;  // who made the change
         if (shown++ > 0) out << "\n";
-        printChange(out, fields);
+        printChange(out, entry, before, after);
     });
     if (read != OpenResult::ok && read != OpenResult::missing) {
         out << "无法读取变更记录 " << journalName << "。\n";

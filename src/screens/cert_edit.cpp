@@ -9,6 +9,7 @@
 #include "model/certificate.h"
 #include "model/crew_manager.h"
 #include "model/entry_rules.h"
+#include "model/records.h"
 #include "screens/crew_edit.h"
 
 namespace {
@@ -134,10 +135,13 @@ void editCertUI(CrewManager& manager) {
 
     // Only what was typed changes: Enter keeps whatever the register holds when it is saved.
     // The whole certificate is checked again there, before anything changes.
-    const Change change{
-        Change::editCert,
-        certNo,
-        {std::nullopt, std::nullopt, std::nullopt, name, issue, expiry, issuer, extra1, extra2}};
+    const Change change{Change::editCert, certNo,
+                        typedFields(CertField::count, {{CertField::name, name},
+                                                       {CertField::issued, issue},
+                                                       {CertField::expires, expiry},
+                                                       {CertField::issuer, issuer},
+                                                       {CertField::extra1, extra1},
+                                                       {CertField::extra2, extra2}})};
     printOutcome(manager.apply(change), "  修改已保存。\n", "  保存失败。\n", kNumberTaken.c_str(),
                  kNotFound);
 }

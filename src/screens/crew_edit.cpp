@@ -7,6 +7,7 @@
 #include "model/crew_manager.h"
 #include "model/entry_rules.h"
 #include "model/journal.h"
+#include "model/records.h"
 
 bool refuseTabs(std::initializer_list<std::string_view> values) {
     const char* refusal = tabRefusal(values);
@@ -111,7 +112,12 @@ void editCrewUI(CrewManager& manager) {
     }
 
     // Only what was typed changes: Enter keeps whatever the register holds when it is saved.
-    const Change change{Change::editCrew, id, {std::nullopt, name, gender, birth, rank, phone}};
+    const Change change{Change::editCrew, id,
+                        typedFields(CrewField::count, {{CrewField::name, name},
+                                                       {CrewField::gender, gender},
+                                                       {CrewField::birthDate, birth},
+                                                       {CrewField::rank, rank},
+                                                       {CrewField::phone, phone}})};
     printOutcome(manager.apply(change), "  修改已保存。\n", "  保存失败。\n", kNumberTaken.c_str(),
                  kNotFound.c_str());
 }

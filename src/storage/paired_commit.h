@@ -7,7 +7,7 @@
 #include "platform/files.h"
 
 // A save of one or more of a folder's data files together with the history lines it writes
-// (the order of the steps and what a crash leaves are in folder_save.cpp).
+// (the order of the steps and what a crash leaves are in paired_commit.cpp).
 
 struct SaveResult {
     bool saved = false;

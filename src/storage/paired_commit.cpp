@@ -30,7 +30,7 @@
 // 9 to the run that holds it. Repeating 9 writes the same bytes at the same place, so two runs
 // that both reach it still leave the lines once.
 
-#include "model/folder_save.h"
+#include "storage/paired_commit.h"
 
 #include <string_view>
 
@@ -114,6 +114,21 @@ OpenResult readRecord(const std::string& path, Record& record) {
                 {std::string(rest.substr(0, tab)), std::string(rest.substr(tab + 1))});
         }
     });
+}
+
+// Appends the lines of one save whole, forced to disk, after cutting the journal back to cutTo
+// when that is 0 or more; false when they could not be written (nothing of them is left then).
+bool appendJournal(const std::string& path, const std::vector<std::string>& lines,
+                   const FileOwnership& created, long long cutTo) {
+    std::string text;
+    size_t size = 0;
+    for (const std::string& line : lines) size += line.size() + 2;
+    text.reserve(size);
+    for (const std::string& line : lines) {
+        text += line;
+        text += kLineEnd;
+    }
+    return appendWhole(path, text, created, false, cutTo);
 }
 
 // Step 9: the history lines exactly once.

@@ -1,0 +1,235 @@
+#include "storage/file_store.h"
+
+#include <functional>
+#include <utility>
+
+#include "auth/auth_manager.h"
+#include "model/crew_manager.h"
+#include "model/shared_folder.h"
+#include "storage/account_text.h"
+#include "storage/paired_commit.h"
+#include "storage/register_text.h"
+
+namespace {
+
+std::vector<std::string> linesOf(const std::vector<JournalEntry>& entries) {
+    std::vector<std::string> lines;
+    lines.reserve(entries.size());
+    for (const JournalEntry& entry : entries) lines.push_back(journalLineOf(entry));
+    return lines;
+}
+
+// The history entry of a line moved out of a data file.
+JournalEntry movedLine(const std::string& time, const std::string& account,
+                       const std::string& line) {
+    return journalEntry(time, account, JournalAction::movedLine, line.substr(0, line.find('\t')),
+                        line, "");
+}
+
+std::string commitPathOf(const std::string& dataFile) {
+    return fileBeside(dataFile, "brevinor.commit");
+}
+
+}  // namespace
+
+bool FolderStore::lock() {
+    const std::vector<std::string> files = folderFiles();
+    if (!lockFolder(lock_, files.front(), true)) return false;
+    finishInterruptedSave(files);
+    return true;
+}
+
+// The register.
+
+std::vector<std::string> RegisterFiles::folderFiles() const {
+    return {manager_.crewFile, manager_.certFile, fileBeside(manager_.crewFile, "user.txt")};
+}
+
+bool RegisterFiles::load() {
+    if (stampOf(commitPathOf(manager_.crewFile)).exists) {
+        FileLock exclusive;
+        if (lockFolder(exclusive, manager_.crewFile, true)) finishInterruptedSave(folderFiles());
+    }
+    // Readers share the lock, so no save replaces one file while the other is read. Where no
+    // lock can be had (a folder no one may write), no one can save either.
+    FileLock shared;
+    lockFolder(shared, manager_.crewFile, false);
+    return loadLocked();
+}
+
+bool RegisterFiles::loadLocked() {
+    const FileStamp crewStamp = stampOf(manager_.crewFile);
+    const FileStamp certStamp = stampOf(manager_.certFile);
+    const RegisterRead read =
+        readRegister(linesOfFile(manager_.crewFile), linesOfFile(manager_.certFile), manager_);
+    if (read != RegisterRead::ok) {
+        manager_.unreadableFile =
+            read == RegisterRead::crewUnreadable ? manager_.crewFile : manager_.certFile;
+        return false;
+    }
+    manager_.unsaved_.clear();  // another run's register replaces changes that were never saved
+    manager_.unreadableFile.clear();
+    crewSeen_ = crewStamp;
+    certSeen_ = certStamp;
+    return true;
+}
+
+bool RegisterFiles::changedOnDisk() const {
+    return stampOf(manager_.crewFile) != crewSeen_ || stampOf(manager_.certFile) != certSeen_;
+}
+
+bool RegisterFiles::refresh() {
+    if (!changedOnDisk() && !stampOf(commitPathOf(manager_.crewFile)).exists) return false;
+    return load();
+}
+
+bool RegisterFiles::catchUp() { return !changedOnDisk() || loadLocked(); }
+
+bool RegisterFiles::saveAll() {
+    if (!lock()) return false;
+    bool journalFailed = false;
+    const bool saved = saveLocked({}, journalFailed, false);
+    unlock();
+    return saved;
+}
+
+bool RegisterFiles::write(const StoredChange& change, bool& journalFailed) {
+    return saveLocked(linesOf(change.entries), journalFailed, true);
+}
+
+bool RegisterFiles::saveLocked(std::vector<std::string> lines, bool& journalFailed,
+                               bool checkCurrent) {
+    const std::string& crewFile = manager_.crewFile;
+    const std::string& certFile = manager_.certFile;
+    removeLeftovers(folderFiles());
+
+    // Both files are complete on disk before either replaces its old self.
+    StagedFile crewOut;
+    if (!crewOut.open(crewFile, dataFileOwnership(crewFile)) || !writeCrewFile(crewOut, manager_)) {
+        return false;
+    }
+    StagedFile certOut;
+    if (!certOut.open(certFile, dataFileOwnership(certFile)) || !writeCertFile(certOut, manager_)) {
+        return false;
+    }
+    // Lines no record was made of leave the data files only once they are kept elsewhere, and
+    // only by a run that still holds the folder's lock.
+    const std::string time = journalTime();
+    if (!lock_.stillHeld() || !keepRejected(crewFile, manager_.crewRejected, time) ||
+        !keepRejected(certFile, manager_.certRejected, time)) {
+        return false;
+    }
+    for (const std::vector<std::string>* rejected :
+         {&manager_.crewRejected, &manager_.certRejected}) {
+        for (const std::string& line : *rejected) {
+            lines.push_back(journalLineOf(movedLine(time, manager_.account, line)));
+        }
+    }
+
+    // A save made from a register read under this lock is made from the files still there.
+    const std::function<bool()> stillCurrent = [this] { return !changedOnDisk(); };
+    const SaveResult saved = commitSave(lock_, crewFile, {&crewOut, &certOut}, lines,
+                                        checkCurrent ? stillCurrent : std::function<bool()>());
+    if (!saved.saved) return false;
+    journalFailed = saved.journalFailed;
+    manager_.crewRejected.clear();
+    manager_.certRejected.clear();
+    crewSeen_ = stampOf(crewFile);
+    certSeen_ = stampOf(certFile);
+    return true;
+}
+
+// The accounts.
+
+std::vector<std::string> AccountFiles::folderFiles() const {
+    return {auth_.userFile, fileBeside(auth_.userFile, "crew.txt"),
+            fileBeside(auth_.userFile, "cert.txt")};
+}
+
+bool AccountFiles::loadLocked() {
+    const FileStamp stamp = stampOf(auth_.userFile);
+    AccountsRead read;
+    if (!readAccounts(linesOfFile(auth_.userFile), read)) return false;
+    auth_.users = std::move(read.users);
+    auth_.lockedAccounts = std::move(read.locked);
+    upgraded_ = read.upgraded;
+    onlyAccountLines_ = read.onlyAccountLines;
+    seen_ = stamp;
+    return true;
+}
+
+bool AccountFiles::load() {
+    {
+        FileLock shared;
+        lockFolder(shared, auth_.userFile, false);
+        if (!loadLocked()) return false;
+    }
+    if (!upgraded_) return true;
+    // A clear password must not stay on disk; when it has to, the login screen says so. A file
+    // with a line that is no account line is not an account file that lost its way: it is
+    // never rewritten.
+    bool journalFailed = false;
+    auth_.clearPasswordsKept = !onlyAccountLines_ || !lockFolder(lock_, auth_.userFile, true) ||
+                               (stampOf(auth_.userFile) != seen_ && !loadLocked()) ||
+                               !onlyAccountLines_ || !saveLocked({}, journalFailed, true);
+    unlock();
+    return true;
+}
+
+void AccountFiles::refresh() {
+    if (stampOf(auth_.userFile) == seen_) return;
+    FileLock shared;
+    lockFolder(shared, auth_.userFile, false);
+    loadLocked();
+}
+
+bool AccountFiles::catchUp() { return stampOf(auth_.userFile) == seen_ || loadLocked(); }
+
+bool AccountFiles::saveAll() {
+    if (!lock()) return false;
+    bool journalFailed = false;
+    const bool saved = saveLocked({}, journalFailed, false);
+    unlock();
+    return saved;
+}
+
+void AccountFiles::renewToken(User& user, const std::string& token) {
+    if (!lock()) return;
+    // Only the file this run read: a file another run changed meanwhile keeps the old token
+    // until the next login.
+    if (stampOf(auth_.userFile) == seen_) {
+        const std::string old = user.password;
+        user.password = token;
+        bool journalFailed = false;
+        if (!saveLocked({}, journalFailed, true)) user.password = old;
+    }
+    unlock();
+}
+
+bool AccountFiles::write(const StoredChange& change, bool& journalFailed) {
+    return saveLocked(linesOf(change.entries), journalFailed, true);
+}
+
+bool AccountFiles::saveLocked(const std::vector<std::string>& lines, bool& journalFailed,
+                              bool checkCurrent) {
+    const std::string& userFile = auth_.userFile;
+    removeLeftovers(folderFiles());
+    // The account file holds password tokens: no bits for others, and the staged copy is this
+    // run's alone until it is finished.
+    StagedFile out;
+    const std::string content = accountsText(auth_.users);
+    if (!out.open(userFile, accountFileOwnership(userFile)) ||
+        !out.write(content.data(), content.size()) || !out.finish()) {
+        return false;
+    }
+    // The file must still be the one this run read (another run's save came first, or
+    // someone replaced it while the lock was lost).
+    const SaveResult saved = commitSave(
+        lock_, userFile, {&out}, lines,
+        checkCurrent ? std::function<bool()>([this] { return stampOf(auth_.userFile) == seen_; })
+                     : std::function<bool()>());
+    if (!saved.saved) return false;
+    journalFailed = saved.journalFailed;
+    seen_ = stampOf(userFile);
+    return true;
+}

@@ -1,0 +1,92 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/files.h"
+#include "storage/transaction.h"
+
+class AuthManager;
+class CrewManager;
+struct User;
+
+// The text files of the working folder as a store: crew.txt and cert.txt for the register,
+// user.txt for the accounts, journal.txt for the history, all under brevinor.lock, saved
+// together by the paired commit (storage/paired_commit.cpp). Memory is brought up to date by
+// reading the files again when their stamps show another run's save.
+
+// What the register's and the accounts' files share: the folder's lock and the finishing of a
+// save another run left half done.
+class FolderStore : public ChangeStore {
+  public:
+    bool lock() override;
+    void unlock() override { lock_.unlock(); }
+
+  protected:
+    // The data files of the folder, whose interrupted saves this run may finish; the first
+    // names the folder.
+    virtual std::vector<std::string> folderFiles() const = 0;
+    FileLock lock_;
+};
+
+class RegisterFiles : public FolderStore {
+  public:
+    explicit RegisterFiles(CrewManager& manager) : manager_(manager) {}
+
+    // Reads both files under the folder's shared lock, finishing first a save another run left
+    // half done. False when the crew file, or a certificate file that exists, cannot be read.
+    bool load();
+    // Reads the files again when another run has saved since this run last read or wrote
+    // them: true when it did and they were read.
+    bool refresh();
+    // Writes the whole register from memory (no history lines).
+    bool saveAll();
+
+    bool catchUp() override;
+    bool write(const StoredChange& change, bool& journalFailed) override;
+
+  protected:
+    std::vector<std::string> folderFiles() const override;
+
+  private:
+    bool loadLocked();
+    bool changedOnDisk() const;
+    // Saves under the exclusive lock with the history lines given; lines moved to the side
+    // files are journalled too. With checkCurrent, the register must have been read from the
+    // files that are still there.
+    bool saveLocked(std::vector<std::string> lines, bool& journalFailed, bool checkCurrent);
+
+    CrewManager& manager_;
+    FileStamp crewSeen_;
+    FileStamp certSeen_;
+};
+
+class AccountFiles : public FolderStore {
+  public:
+    explicit AccountFiles(AuthManager& auth) : auth_(auth) {}
+
+    // Reads the account file; a clear password found there is hashed at once and the file
+    // rewritten without it (clearPasswordsKept says when it could not be).
+    bool load();
+    void refresh();
+    bool saveAll();
+    // Puts a new token in place of the user's, only in the file this run read; on failure the
+    // user keeps the old one.
+    void renewToken(User& user, const std::string& token);
+
+    bool catchUp() override;
+    bool write(const StoredChange& change, bool& journalFailed) override;
+
+  protected:
+    std::vector<std::string> folderFiles() const override;
+
+  private:
+    bool loadLocked();
+    bool saveLocked(const std::vector<std::string>& lines, bool& journalFailed, bool checkCurrent);
+
+    AuthManager& auth_;
+    FileStamp seen_;
+    bool upgraded_ = false;
+    // Every line read that is not blank was an account line.
+    bool onlyAccountLines_ = true;
+};
