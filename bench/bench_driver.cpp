@@ -34,6 +34,7 @@
 #include "auth/password.h"
 #include "model/crew_manager.h"
 #include "model/date.h"
+#include "model/records.h"
 
 namespace {
 
@@ -313,15 +314,11 @@ void measureSharedFolder(const std::string& dir, int runs) {
         for (int k = 0; k < kChecks; ++k) mine.refresh();
         checks.push_back((processorSeconds() - start) / kChecks);
 
-        const Change phone{
-            Change::editCrew,
-            staff,
-            {std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, "13900000000"}};
+        const Change phone{Change::editCrew, staff,
+                           typedFields(CrewField::count, {{CrewField::phone, "13900000000"}})};
         if (other.apply(phone).outcome != Outcome::saved) fail("the other run's save failed");
-        const Change rank{
-            Change::editCrew,
-            staff,
-            {std::nullopt, std::nullopt, std::nullopt, std::nullopt, "船长", std::nullopt}};
+        const Change rank{Change::editCrew, staff,
+                          typedFields(CrewField::count, {{CrewField::rank, "船长"}})};
         start = processorSeconds();
         if (mine.apply(rank).outcome != Outcome::saved) fail("the save after it failed");
         applies.push_back(processorSeconds() - start);

@@ -17,6 +17,7 @@
 
 #include "harness.h"
 #include "model/crew_manager.h"
+#include "model/records.h"
 #include "platform/files.h"
 
 namespace {
@@ -272,8 +273,7 @@ Change telephoneChange(long n) {
     Change change;
     change.kind = Change::editCrew;
     change.key = "C1";
-    change.fields.assign(6, std::nullopt);
-    change.fields[5] = std::to_string(n);
+    change.fields = typedFields(CrewField::count, {{CrewField::phone, std::to_string(n)}});
     return change;
 }
 

@@ -7,6 +7,7 @@
 
 #include "model/certificate.h"
 #include "model/crew_manager.h"
+#include "model/records.h"
 #include "platform/files.h"
 #include "temp_dir.h"
 
@@ -53,7 +54,7 @@ Change addCrew(const std::string& id, const std::string& name) {
 }
 
 Change edit(Change::Kind kind, const std::string& key, size_t field, const std::string& value) {
-    Change change{kind, key, std::vector<std::optional<std::string>>(9)};
+    Change change{kind, key, std::vector<std::optional<std::string>>(CertField::count)};
     change.fields[field] = value;
     return change;
 }
@@ -89,7 +90,7 @@ TEST(RegisterChange, TakenKeysAndRecordsGoneAreRefusedAndNothingIsWritten) {
         Outcome outcome;
     } cases[] = {
         {addCrew("N1", "乙"), Outcome::keyTaken},
-        {edit(Change::editCrew, "C1", 5, "555"), Outcome::notFound},
+        {edit(Change::editCrew, "C1", CrewField::phone, "555"), Outcome::notFound},
         {{Change::deleteCrew, "C1", {}}, Outcome::notFound},
         {{Change::addCert,
           "T9",
@@ -99,7 +100,7 @@ TEST(RegisterChange, TakenKeysAndRecordsGoneAreRefusedAndNothingIsWritten) {
           "A1",
           {"A1", "C2", "3", "培训", "2024-01-01", "2029-01-01", "局", "消防", ""}},
          Outcome::saved},  // A1 went with C1, so its number is free again
-        {edit(Change::editCert, "H1", 6, "新局"), Outcome::notFound},
+        {edit(Change::editCert, "H1", CertField::issuer, "新局"), Outcome::notFound},
         {{Change::deleteCert, "H1", {}}, Outcome::notFound},
     };
     for (const auto& c : cases) {
@@ -120,10 +121,14 @@ TEST(RegisterChange, AnEditChangesOnlyWhatWasTyped) {
     Folder f;
     OpenRegister a(f.dir);
     OpenRegister b(f.dir);
-    ASSERT_EQ(a.apply(edit(Change::editCrew, "C2", 1, "李四改")).outcome, Outcome::saved);
-    ASSERT_EQ(b.apply(edit(Change::editCrew, "C2", 5, "999")).outcome, Outcome::saved);
-    ASSERT_EQ(a.apply(edit(Change::editCert, "A1", 6, "新局")).outcome, Outcome::saved);
-    ASSERT_EQ(b.apply(edit(Change::editCert, "A1", 8, "沿海")).outcome, Outcome::saved);
+    ASSERT_EQ(a.apply(edit(Change::editCrew, "C2", CrewField::name, "李四改")).outcome,
+              Outcome::saved);
+    ASSERT_EQ(b.apply(edit(Change::editCrew, "C2", CrewField::phone, "999")).outcome,
+              Outcome::saved);
+    ASSERT_EQ(a.apply(edit(Change::editCert, "A1", CertField::issuer, "新局")).outcome,
+              Outcome::saved);
+    ASSERT_EQ(b.apply(edit(Change::editCert, "A1", CertField::extra2, "沿海")).outcome,
+              Outcome::saved);
     EXPECT_EQ(f.dir.read("crew.txt"),
               ends("C1\t张伟\t男\t1985-04-12\t船长\t138\nC2\t李四改\t男\t1980-01-01\t大副\t999\n"));
     EXPECT_EQ(f.dir.read("cert.txt"),
@@ -135,10 +140,12 @@ TEST(RegisterChange, AnEditedCertificateIsCheckedAgainstTheCurrentRecord) {
     Folder f;
     OpenRegister a(f.dir);
     OpenRegister b(f.dir);
-    ASSERT_EQ(a.apply(edit(Change::editCert, "A1", 4, "2028-01-01")).outcome, Outcome::saved);
+    ASSERT_EQ(a.apply(edit(Change::editCert, "A1", CertField::issued, "2028-01-01")).outcome,
+              Outcome::saved);
     const std::string cert = f.dir.read("cert.txt");
     // Valid against the issue date this run read, not against the one now on disk.
-    const ChangeResult result = b.apply(edit(Change::editCert, "A1", 5, "2027-01-01"));
+    const ChangeResult result =
+        b.apply(edit(Change::editCert, "A1", CertField::expires, "2027-01-01"));
     EXPECT_EQ(result.outcome, Outcome::invalid);
     EXPECT_EQ(result.reason, "到期日期必须晚于发证日期");
     EXPECT_EQ(f.dir.read("cert.txt"), cert);
@@ -187,7 +194,7 @@ TEST(RegisterChange, EachChangeNamesTheRecordsBeforeAndAfter) {
     EXPECT_EQ(removed.records[2].before,
               "H1\tC1\t2\t健康证\t2024-01-01\t2026-01-01\t局\t医院\t合格");
 
-    const ChangeResult edited = a.apply(edit(Change::editCrew, "C2", 4, "船长"));
+    const ChangeResult edited = a.apply(edit(Change::editCrew, "C2", CrewField::rank, "船长"));
     ASSERT_EQ(edited.records.size(), 1u);
     EXPECT_EQ(edited.records[0].before, "C2\t李四\t男\t1980-01-01\t大副\t139");
     EXPECT_EQ(edited.records[0].after, "C2\t李四\t男\t1980-01-01\t船长\t139");
