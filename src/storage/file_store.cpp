@@ -39,6 +39,20 @@ bool FolderStore::lock() {
     return true;
 }
 
+bool FolderStore::catchUp() { return !stale() || loadLocked(); }
+
+bool FolderStore::write(const StoredChange& change, bool& journalFailed) {
+    return saveLocked(linesOf(change.entries), journalFailed, true);
+}
+
+bool FolderStore::saveAll() {
+    if (!lock()) return false;
+    bool journalFailed = false;
+    const bool saved = saveLocked({}, journalFailed, false);
+    unlock();
+    return saved;
+}
+
 // The register.
 
 std::vector<std::string> RegisterFiles::folderFiles() const {
@@ -74,27 +88,13 @@ bool RegisterFiles::loadLocked() {
     return true;
 }
 
-bool RegisterFiles::changedOnDisk() const {
+bool RegisterFiles::stale() const {
     return stampOf(manager_.crewFile) != crewSeen_ || stampOf(manager_.certFile) != certSeen_;
 }
 
 bool RegisterFiles::refresh() {
-    if (!changedOnDisk() && !stampOf(commitPathOf(manager_.crewFile)).exists) return false;
+    if (!stale() && !stampOf(commitPathOf(manager_.crewFile)).exists) return false;
     return load();
-}
-
-bool RegisterFiles::catchUp() { return !changedOnDisk() || loadLocked(); }
-
-bool RegisterFiles::saveAll() {
-    if (!lock()) return false;
-    bool journalFailed = false;
-    const bool saved = saveLocked({}, journalFailed, false);
-    unlock();
-    return saved;
-}
-
-bool RegisterFiles::write(const StoredChange& change, bool& journalFailed) {
-    return saveLocked(linesOf(change.entries), journalFailed, true);
 }
 
 bool RegisterFiles::saveLocked(std::vector<std::string> lines, bool& journalFailed,
@@ -127,7 +127,7 @@ bool RegisterFiles::saveLocked(std::vector<std::string> lines, bool& journalFail
     }
 
     // A save made from a register read under this lock is made from the files still there.
-    const std::function<bool()> stillCurrent = [this] { return !changedOnDisk(); };
+    const std::function<bool()> stillCurrent = [this] { return !stale(); };
     const SaveResult saved = commitSave(lock_, crewFile, {&crewOut, &certOut}, lines,
                                         checkCurrent ? stillCurrent : std::function<bool()>());
     if (!saved.saved) return false;
@@ -170,34 +170,26 @@ bool AccountFiles::load() {
     // never rewritten.
     bool journalFailed = false;
     auth_.clearPasswordsKept = !onlyAccountLines_ || !lockFolder(lock_, auth_.userFile, true) ||
-                               (stampOf(auth_.userFile) != seen_ && !loadLocked()) ||
-                               !onlyAccountLines_ || !saveLocked({}, journalFailed, true);
+                               (stale() && !loadLocked()) || !onlyAccountLines_ ||
+                               !saveLocked({}, journalFailed, true);
     unlock();
     return true;
 }
 
 void AccountFiles::refresh() {
-    if (stampOf(auth_.userFile) == seen_) return;
+    if (!stale()) return;
     FileLock shared;
     lockFolder(shared, auth_.userFile, false);
     loadLocked();
 }
 
-bool AccountFiles::catchUp() { return stampOf(auth_.userFile) == seen_ || loadLocked(); }
-
-bool AccountFiles::saveAll() {
-    if (!lock()) return false;
-    bool journalFailed = false;
-    const bool saved = saveLocked({}, journalFailed, false);
-    unlock();
-    return saved;
-}
+bool AccountFiles::stale() const { return stampOf(auth_.userFile) != seen_; }
 
 void AccountFiles::renewToken(User& user, const std::string& token) {
     if (!lock()) return;
     // Only the file this run read: a file another run changed meanwhile keeps the old token
     // until the next login.
-    if (stampOf(auth_.userFile) == seen_) {
+    if (!stale()) {
         const std::string old = user.password;
         user.password = token;
         bool journalFailed = false;
@@ -206,11 +198,7 @@ void AccountFiles::renewToken(User& user, const std::string& token) {
     unlock();
 }
 
-bool AccountFiles::write(const StoredChange& change, bool& journalFailed) {
-    return saveLocked(linesOf(change.entries), journalFailed, true);
-}
-
-bool AccountFiles::saveLocked(const std::vector<std::string>& lines, bool& journalFailed,
+bool AccountFiles::saveLocked(std::vector<std::string> lines, bool& journalFailed,
                               bool checkCurrent) {
     const std::string& userFile = auth_.userFile;
     removeLeftovers(folderFiles());
@@ -224,10 +212,10 @@ bool AccountFiles::saveLocked(const std::vector<std::string>& lines, bool& journ
     }
     // The file must still be the one this run read (another run's save came first, or
     // someone replaced it while the lock was lost).
-    const SaveResult saved = commitSave(
-        lock_, userFile, {&out}, lines,
-        checkCurrent ? std::function<bool()>([this] { return stampOf(auth_.userFile) == seen_; })
-                     : std::function<bool()>());
+    const SaveResult saved =
+        commitSave(lock_, userFile, {&out}, lines,
+                   checkCurrent ? std::function<bool()>([this] { return !stale(); })
+                                : std::function<bool()>());
     if (!saved.saved) return false;
     journalFailed = saved.journalFailed;
     seen_ = stampOf(userFile);

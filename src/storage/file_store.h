@@ -15,17 +15,31 @@ struct User;
 // together by the paired commit (storage/paired_commit.cpp). Memory is brought up to date by
 // reading the files again when their stamps show another run's save.
 
-// What the register's and the accounts' files share: the folder's lock and the finishing of a
-// save another run left half done.
+// What the register's and the accounts' files share: the folder's lock, the finishing of a
+// save another run left half done, reading again what another run saved, and a save of the
+// whole content from memory with the history lines of the change.
 class FolderStore : public ChangeStore {
   public:
     bool lock() override;
     void unlock() override { lock_.unlock(); }
+    bool catchUp() override;
+    bool write(const StoredChange& change, bool& journalFailed) override;
+    // Writes the whole content from memory, with no history lines.
+    bool saveAll();
 
   protected:
     // The data files of the folder, whose interrupted saves this run may finish; the first
     // names the folder.
     virtual std::vector<std::string> folderFiles() const = 0;
+    // Whether another run saved since this run last read or wrote the files.
+    virtual bool stale() const = 0;
+    // Reads the files into memory, under a lock already held.
+    virtual bool loadLocked() = 0;
+    // Saves under the exclusive lock with the history lines given. With checkCurrent, memory
+    // must have been read from the files that are still there.
+    virtual bool saveLocked(std::vector<std::string> lines, bool& journalFailed,
+                            bool checkCurrent) = 0;
+
     FileLock lock_;
 };
 
@@ -39,23 +53,16 @@ class RegisterFiles : public FolderStore {
     // Reads the files again when another run has saved since this run last read or wrote
     // them: true when it did and they were read.
     bool refresh();
-    // Writes the whole register from memory (no history lines).
-    bool saveAll();
-
-    bool catchUp() override;
-    bool write(const StoredChange& change, bool& journalFailed) override;
 
   protected:
     std::vector<std::string> folderFiles() const override;
+    bool stale() const override;
+    bool loadLocked() override;
+    // Lines moved out of the data files to the side files are journalled too.
+    bool saveLocked(std::vector<std::string> lines, bool& journalFailed,
+                    bool checkCurrent) override;
 
   private:
-    bool loadLocked();
-    bool changedOnDisk() const;
-    // Saves under the exclusive lock with the history lines given; lines moved to the side
-    // files are journalled too. With checkCurrent, the register must have been read from the
-    // files that are still there.
-    bool saveLocked(std::vector<std::string> lines, bool& journalFailed, bool checkCurrent);
-
     CrewManager& manager_;
     FileStamp crewSeen_;
     FileStamp certSeen_;
@@ -69,21 +76,18 @@ class AccountFiles : public FolderStore {
     // rewritten without it (clearPasswordsKept says when it could not be).
     bool load();
     void refresh();
-    bool saveAll();
     // Puts a new token in place of the user's, only in the file this run read; on failure the
     // user keeps the old one.
     void renewToken(User& user, const std::string& token);
 
-    bool catchUp() override;
-    bool write(const StoredChange& change, bool& journalFailed) override;
-
   protected:
     std::vector<std::string> folderFiles() const override;
+    bool stale() const override;
+    bool loadLocked() override;
+    bool saveLocked(std::vector<std::string> lines, bool& journalFailed,
+                    bool checkCurrent) override;
 
   private:
-    bool loadLocked();
-    bool saveLocked(const std::vector<std::string>& lines, bool& journalFailed, bool checkCurrent);
-
     AuthManager& auth_;
     FileStamp seen_;
     bool upgraded_ = false;
