@@ -26,6 +26,7 @@
 #include "model/crew_manager.h"
 #include "model/date.h"
 #include "model/fields.h"
+#include "model/journal.h"
 #include "model/line_reader.h"
 #include "model/records.h"
 #include "model/shared_folder.h"
@@ -159,7 +160,8 @@ void readCrews(std::string_view text, TableRows& out, CrewLines& crews, Refusals
         splitFields(line, fields);
         Crew* crew = crewFromFields(fields);
         if (crew == nullptr) return refusals.add("crew.txt", number, "无法读取为船员记录");
-        const bool dated = checkDate(fields[3], "出生日期", "crew.txt", number, refusals);
+        const bool dated =
+            checkDate(fields[CrewField::birthDate], "出生日期", "crew.txt", number, refusals);
         const auto [first, fresh] = crews.emplace(crew->id, number);
         if (!fresh) {
             refusals.add(
@@ -187,8 +189,9 @@ void readCerts(std::string_view text, const CrewLines& crews, TableRows& out, Re
         splitFields(line, fields);
         Certificate* cert = certFromFields(fields);
         if (cert == nullptr) return refusals.add("cert.txt", number, "无法读取为证书记录");
-        bool valid = checkDate(fields[4], "发证日期", "cert.txt", number, refusals);
-        valid = checkDate(fields[5], "到期日期", "cert.txt", number, refusals) && valid;
+        bool valid = checkDate(fields[CertField::issued], "发证日期", "cert.txt", number, refusals);
+        valid = checkDate(fields[CertField::expires], "到期日期", "cert.txt", number, refusals) &&
+                valid;
         if (crews.find(cert->crewId) == crews.end()) {
             refusals.add("cert.txt", number, "工号 " + shown(cert->crewId) + " 没有对应的船员");
             valid = false;
@@ -218,56 +221,27 @@ void readCerts(std::string_view text, const CrewLines& crews, TableRows& out, Re
     });
 }
 
-// A journal line: time, account, action, key, then the record's fields before and after the
-// change. Which of them a line holds follows from its action: an addition has only after, a
-// deletion only before, an edit both, of equal length. Whatever the split, the line comes back
-// whole: the columns are joined again with the tabs between them.
+// A journal line as its entry (model/journal.h): the time, the account, the action word, the key
+// and the record's fields before and after the change, each absent when the line holds none.
+// Whatever the split, the line comes back whole: the columns are joined again with the tabs
+// between them.
 void readJournal(std::string_view text, TableRows& out, Refusals& refusals) {
+    JournalEntry entry;
     eachLine("journal.txt", text, refusals, [&](std::string_view line, long long number) {
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        std::string_view head[4];
-        std::string_view rest = line;
-        bool hasRest = false;
-        for (int i = 0; i < 4; ++i) {
-            const size_t tab = rest.find('\t');
-            if (tab == std::string_view::npos && i < 3) {
-                return refusals.add("journal.txt", number, "无法读取为变更记录");
-            }
-            head[i] = rest.substr(0, tab);
-            hasRest = tab != std::string_view::npos;
-            rest = hasRest ? rest.substr(tab + 1) : std::string_view();
+        if (!readJournalLine(line, entry)) {
+            return refusals.add("journal.txt", number, "无法读取为变更记录");
         }
         int64_t at = 0;
-        if (!parseTimestamp(head[0], at)) {
-            return refusals.add("journal.txt", number, "时间 " + shown(head[0]) + " 无法读取");
-        }
-        std::string_view before, after;
-        bool hasBefore = false, hasAfter = false;
-        if (hasRest) {
-            const size_t fields =
-                static_cast<size_t>(std::count(rest.begin(), rest.end(), '\t')) + 1;
-            if (head[2].starts_with("新增")) {
-                after = rest;
-                hasAfter = true;
-            } else if (head[2].starts_with("删除") || fields % 2 != 0) {
-                before = rest;
-                hasBefore = true;
-            } else {
-                size_t middle = 0;
-                for (size_t tabs = 0; tabs < fields / 2; ++tabs)
-                    middle = rest.find('\t', middle) + 1;
-                before = rest.substr(0, middle - 1);
-                after = rest.substr(middle);
-                hasBefore = hasAfter = true;
-            }
+        if (!parseTimestamp(entry.time, at)) {
+            return refusals.add("journal.txt", number, "时间 " + shown(entry.time) + " 无法读取");
         }
         out.copy.beginRow(6);
         out.copy.timestamp(at);
-        out.copy.text(head[1]);
-        out.copy.text(head[2]);
-        out.copy.text(head[3]);
-        hasBefore ? out.copy.text(before) : out.copy.null();
-        hasAfter ? out.copy.text(after) : out.copy.null();
+        out.copy.text(entry.account);
+        out.copy.text(entry.word);
+        out.copy.text(entry.key);
+        entry.before ? out.copy.text(*entry.before) : out.copy.null();
+        entry.after ? out.copy.text(*entry.after) : out.copy.null();
         out.lines.push_back(number);
     });
 }
