@@ -42,8 +42,18 @@ long long folderGroup(const std::string& path);
 // Links: a symbolic link is followed only when it belongs to this run's account or to the
 // owner of the folder it lies in, the rule the kernel applies in sticky folders, so a link that
 // anyone else with write access to the folder planted is never read or written through (the
-// readers, StagedFile and resolveTrusted apply it). Where the system has no such links every
-// name is taken as it is.
+// readers, StagedFile and resolveTrusted apply it).
+//
+// Windows refuses every link (a reparse point) at these names instead of following the trusted
+// ones: a link there needs a privilege that clerks' accounts do not have, so one in the office
+// folder was made by some other account, and telling whose it is would need its owner read
+// from its security descriptor, a path that the Windows test runs under Wine cannot exercise.
+// Refused, a link is never read or written through; resolveTrusted is false for it.
+//
+// Windows has no permission bits: FileOwnership is never known there, and every new file keeps
+// the security it inherits from its folder, which is where an office grants its accounts
+// access. A staged file is still this run's alone until it is finished: it is opened with no
+// sharing, so no other handle to it can exist until finish() closes it.
 
 // A file opened for reading only if it is a regular file: a FIFO or device in its place is
 // refused without waiting on it, and so is a link no one trusted made (unreadable).
@@ -64,7 +74,9 @@ class InputFile {
 
 // A lock held by the system on byte 0 of a file that is never renamed or removed, as record
 // locks that every system and network file system passes on (POSIX also takes flock on it, as
-// earlier versions did). The system lets it go when the process ends, however it ends.
+// earlier versions did). The system lets it go when the process ends, however it ends. The
+// lock file is opened at its own name, never through a link, and refused unless it is a
+// regular file.
 class FileLock {
   public:
     FileLock() = default;

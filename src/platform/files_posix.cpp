@@ -8,10 +8,8 @@
 
 #include <cerrno>
 #include <climits>
-#include <cstdio>
-#include <cstdlib>
 
-#include "platform/crypto.h"
+#include "platform/file_system.h"
 #include "platform/files.h"
 
 namespace {
@@ -25,16 +23,7 @@ void ignoreFileSizeSignal() {
     (void)done;
 }
 
-bool writeAll(int fd, const char* p, size_t left) {
-    while (left > 0) {
-        ssize_t n = ::write(fd, p, left);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        p += n;
-        left -= static_cast<size_t>(n);
-    }
-    return true;
-}
+int fdOf(long long handle) { return static_cast<int>(handle); }
 
 // The rename itself reaches the disk only when the directory does.
 void syncDirectory(const std::string& path) {
@@ -86,33 +75,6 @@ int openTrusted(std::string path, int flags) {
     return -1;
 }
 
-// A name no other run can hold: this process's id, a counter and random bytes.
-std::string tempNameFor(const std::string& target) {
-    static unsigned counter = 0;
-    unsigned char random[4] = {};
-    if (!randomBytes(random, sizeof random)) {
-        timespec now;
-        clock_gettime(CLOCK_REALTIME, &now);
-        for (int i = 0; i < 4; ++i) random[i] = static_cast<unsigned char>(now.tv_nsec >> (8 * i));
-    }
-    char suffix[64];
-    std::snprintf(suffix, sizeof suffix, ".tmp-%ld-%u-%02x%02x%02x%02x",
-                  static_cast<long>(getpid()), ++counter, random[0], random[1], random[2],
-                  random[3]);
-    return target + suffix;
-}
-
-// Creates a new file of this run's own beside the target; nothing existing is ever opened.
-int createTemp(const std::string& target, std::string& temp) {
-    for (int attempt = 0; attempt < 16; ++attempt) {
-        temp = tempNameFor(target);
-        const int fd =
-            ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd >= 0 || errno != EEXIST) return fd;
-    }
-    return -1;
-}
-
 mode_t processUmask() {
     const mode_t mask = umask(0);
     umask(mask);
@@ -133,19 +95,9 @@ bool applyOwnership(int fd, const FileOwnership& o) {
     return fchmod(fd, static_cast<mode_t>(o.mode & 0777)) == 0;
 }
 
-// Whether the name still names the open file, which still has a name.
-bool namesFile(int fd, const std::string& path) {
-    struct stat open;
-    struct stat named;
-    return fstat(fd, &open) == 0 && open.st_nlink > 0 && lstat(path.c_str(), &named) == 0 &&
-           open.st_dev == named.st_dev && open.st_ino == named.st_ino;
-}
-
-enum class LockTry { taken, busy, impossible };
-
 // Byte 0 as a record lock of the open file description (what a Windows run on a share and an
 // NFS client see), then flock on the whole file (what earlier versions took).
-LockTry tryLock(int fd, bool exclusive) {
+LockTry tryLockFd(int fd, bool exclusive) {
     struct flock range = {};
     range.l_type = exclusive ? F_WRLCK : F_RDLCK;
     range.l_whence = SEEK_SET;
@@ -161,13 +113,113 @@ LockTry tryLock(int fd, bool exclusive) {
     return errno == EWOULDBLOCK || errno == EINTR ? LockTry::busy : LockTry::impossible;
 }
 
-// The lock file, made with the given ownership when missing; read-only where this run may not
-// write it.
-int openLockFile(const std::string& path, const FileOwnership& created) {
+}  // namespace
+
+const char* const kPathSeparators = "/";
+
+unsigned long currentProcessId() { return static_cast<unsigned long>(getpid()); }
+
+unsigned long long clockTicks() {
+    timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    return static_cast<unsigned long long>(now.tv_nsec);
+}
+
+void napMilliseconds(int milliseconds) {
+    const timespec nap = {milliseconds / 1000, (milliseconds % 1000) * 1000000L};
+    nanosleep(&nap, nullptr);
+}
+
+long long createExclusive(const std::string& path, bool& nameTaken) {
+    ignoreFileSizeSignal();
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    nameTaken = fd < 0 && errno == EEXIST;
+    return fd;
+}
+
+bool writeAll(long long handle, const char* p, size_t left) {
+    while (left > 0) {
+        const ssize_t n = ::write(fdOf(handle), p, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        p += n;
+        left -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool syncAndClose(long long handle, const FileOwnership& ownership) {
+    bool ok = fsync(fdOf(handle)) == 0 && applyOwnership(fdOf(handle), ownership);
+    if (close(fdOf(handle)) != 0) ok = false;
+    return ok;
+}
+
+bool closeHandle(long long handle) { return close(fdOf(handle)) == 0; }
+
+bool syncHandle(long long handle) { return fsync(fdOf(handle)) == 0; }
+
+bool seekTo(long long handle, long long offset) {
+    return lseek(fdOf(handle), static_cast<off_t>(offset), SEEK_SET) == offset;
+}
+
+bool cutAt(long long handle, long long length) {
+    return ftruncate(fdOf(handle), static_cast<off_t>(length)) == 0 && seekTo(handle, length);
+}
+
+bool replaceWith(const std::string& from, const std::string& to) {
+    if (rename(from.c_str(), to.c_str()) != 0) return false;
+    syncDirectory(to);
+    return true;
+}
+
+bool removeName(const std::string& path) { return unlink(path.c_str()) == 0; }
+
+std::vector<std::string> entryNames(const std::string& folder) {
+    std::vector<std::string> names;
+    DIR* dir = opendir(folder.c_str());
+    if (dir == nullptr) return names;
+    while (const dirent* entry = readdir(dir)) names.emplace_back(entry->d_name);
+    closedir(dir);
+    return names;
+}
+
+bool writableDataFile(const std::string& path, std::string& target) {
+    if (!resolveTrusted(path, target)) return false;
+    struct stat old;
+    return stat(target.c_str(), &old) != 0 ||
+           (S_ISREG(old.st_mode) && access(target.c_str(), W_OK) == 0);
+}
+
+long long openForAppend(const std::string& path, const FileOwnership& created, bool neverWider,
+                        long long& size) {
+    ignoreFileSizeSignal();
+    const int flags = O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+    int fd = ::open(path.c_str(), flags | O_CREAT | O_EXCL, 0600);
+    const bool made = fd >= 0;
+    if (!made && errno == EEXIST) fd = ::open(path.c_str(), flags);
+    if (fd < 0) return -1;
+    struct stat st;
+    // A second name would let someone read what is appended, or have it appended to their file.
+    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1;
+    if (ok && made) {
+        ok = applyOwnership(fd, created);
+    } else if (ok && neverWider && created.known && (st.st_mode & 0777 & ~created.mode) != 0) {
+        ok = fchmod(fd, static_cast<mode_t>(st.st_mode & created.mode & 0777)) == 0;
+    }
+    if (!ok) {
+        close(fd);
+        return -1;
+    }
+    size = static_cast<long long>(st.st_size);
+    return fd;
+}
+
+long long openLockFile(const std::string& path, const FileOwnership& created, bool) {
     const int flags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
     int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | flags, 0600);
     const bool made = fd >= 0;
     if (!made && errno == EEXIST) fd = ::open(path.c_str(), O_RDWR | flags);
+    // Read-only, a file carries shared locks only: tryLock finds an exclusive one impossible.
     if (fd < 0 && errno == EACCES) fd = ::open(path.c_str(), O_RDONLY | flags);
     if (fd < 0) return -1;
     struct stat st;
@@ -185,12 +237,14 @@ int openLockFile(const std::string& path, const FileOwnership& created) {
     return fd;
 }
 
-}  // namespace
+LockTry tryLock(long long handle, bool exclusive) { return tryLockFd(fdOf(handle), exclusive); }
 
-std::string directoryOf(const std::string& path) {
-    size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
+bool namesFile(long long handle, const std::string& path) {
+    struct stat open;
+    struct stat named;
+    return fstat(fdOf(handle), &open) == 0 && open.st_nlink > 0 &&
+           lstat(path.c_str(), &named) == 0 && open.st_dev == named.st_dev &&
+           open.st_ino == named.st_ino;
 }
 
 bool resolveTrusted(const std::string& path, std::string& resolved) {
@@ -268,155 +322,4 @@ long long InputFile::read(char* buffer, size_t size) {
         if (n < 0 && errno == EINTR) continue;
         return n;
     }
-}
-
-bool FileLock::lock(const std::string& path, bool exclusive, int waitMilliseconds,
-                    const FileOwnership& created) {
-    unlock();
-    for (int waited = 0;; waited += 5) {
-        const int fd = openLockFile(path, created);
-        if (fd < 0) return false;
-        const LockTry got = tryLock(fd, exclusive);
-        // A lock on a file that someone removed or replaced meanwhile excludes no one: the file
-        // now at the name is locked afresh.
-        if (got == LockTry::taken && namesFile(fd, path)) {
-            handle_ = fd;
-            path_ = path;
-            return true;
-        }
-        close(fd);
-        if (got == LockTry::impossible || waited >= waitMilliseconds) return false;
-        const timespec nap = {0, 5000000};
-        nanosleep(&nap, nullptr);
-    }
-}
-
-bool FileLock::stillHeld() const {
-    return handle_ >= 0 && namesFile(static_cast<int>(handle_), path_);
-}
-
-void FileLock::unlock() {
-    if (handle_ < 0) return;
-    close(static_cast<int>(handle_));  // closing lets the lock go
-    handle_ = -1;
-}
-
-StagedFile::~StagedFile() {
-    if (!committed_) discard();
-}
-
-bool StagedFile::open(const std::string& target, const FileOwnership& ownership, Target how) {
-    ignoreFileSizeSignal();
-    ownership_ = ownership;
-    failed_ = true;
-    target_ = target;
-    if (how == dataFile) {
-        if (!resolveTrusted(target, target_)) return false;
-        struct stat old;
-        // A directory, FIFO or device in the target's place is never replaced, and a file the
-        // user may not write stays as it is.
-        if (stat(target_.c_str(), &old) == 0 &&
-            (!S_ISREG(old.st_mode) || access(target_.c_str(), W_OK) != 0)) {
-            return false;
-        }
-    }
-    const int fd = createTemp(target_, temp_);
-    if (fd < 0) {
-        temp_.clear();
-        return false;
-    }
-    handle_ = fd;
-    failed_ = false;
-    return true;
-}
-
-bool StagedFile::write(const char* data, size_t size) {
-    if (failed_ || handle_ < 0) return false;
-    if (!writeAll(static_cast<int>(handle_), data, size)) failed_ = true;
-    return !failed_;
-}
-
-bool StagedFile::finish() {
-    if (handle_ < 0) return false;
-    const int fd = static_cast<int>(handle_);
-    bool ok = !failed_ && fsync(fd) == 0 && applyOwnership(fd, ownership_);
-    if (close(fd) != 0) ok = false;
-    handle_ = -1;
-    if (!ok) {
-        failed_ = true;
-        discard();
-    }
-    finished_ = ok;
-    return ok;
-}
-
-bool StagedFile::commit() {
-    if (!finished_ || failed_) return false;
-    // The rename replaces the entry at the name, whatever it is, and never writes through it.
-    // On failure the temporary file stays until the destructor, or keep(), decides.
-    if (rename(temp_.c_str(), target_.c_str()) != 0) return false;
-    committed_ = true;
-    syncDirectory(target_);
-    return true;
-}
-
-void StagedFile::discard() {
-    if (handle_ >= 0) {
-        close(static_cast<int>(handle_));
-        handle_ = -1;
-    }
-    if (!temp_.empty()) unlink(temp_.c_str());
-    temp_.clear();
-}
-
-bool appendWhole(const std::string& path, const std::string& text, const FileOwnership& created,
-                 bool neverWider, long long cutTo) {
-    ignoreFileSizeSignal();
-    const int flags = O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
-    int fd = ::open(path.c_str(), flags | O_CREAT | O_EXCL, 0600);
-    const bool made = fd >= 0;
-    if (!made && errno == EEXIST) fd = ::open(path.c_str(), flags);
-    if (fd < 0) return false;
-    struct stat st;
-    // A second name would let someone read what is appended, or have it appended to their file.
-    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1;
-    if (ok && made) {
-        ok = applyOwnership(fd, created);
-    } else if (ok && neverWider && created.known && (st.st_mode & 0777 & ~created.mode) != 0) {
-        ok = fchmod(fd, static_cast<mode_t>(st.st_mode & created.mode & 0777)) == 0;
-    }
-    off_t start = ok ? st.st_size : 0;
-    if (ok && cutTo >= 0 && start > cutTo) {
-        ok = ftruncate(fd, static_cast<off_t>(cutTo)) == 0;
-        start = static_cast<off_t>(cutTo);
-    }
-    if (ok) {
-        ok = lseek(fd, start, SEEK_SET) == start && writeAll(fd, text.data(), text.size()) &&
-             fsync(fd) == 0;
-        // Part of a text is no line: the file goes back to where this append began.
-        if (!ok && ftruncate(fd, start) == 0) fsync(fd);
-    }
-    if (close(fd) != 0) ok = false;
-    return ok;
-}
-
-bool renameFile(const std::string& from, const std::string& to) {
-    if (rename(from.c_str(), to.c_str()) != 0) return false;
-    syncDirectory(to);
-    return true;
-}
-
-bool removeFile(const std::string& path) { return unlink(path.c_str()) == 0; }
-
-void removeLeftoverTemps(const std::string& target) {
-    std::string real;
-    if (!resolveTrusted(target, real)) return;
-    const std::string folder = directoryOf(real);
-    const std::string base = real.substr(real.find_last_of('/') + 1);
-    DIR* dir = opendir(folder.c_str());
-    if (dir == nullptr) return;
-    while (const dirent* entry = readdir(dir)) {
-        if (isTempOf(entry->d_name, base)) unlink((folder + "/" + entry->d_name).c_str());
-    }
-    closedir(dir);
 }

@@ -2,13 +2,15 @@
 #include <windows.h>
 
 #include <cstdint>
-#include <cstdio>
 
-#include "platform/crypto.h"
+#include "platform/file_system.h"
 #include "platform/files.h"
 
 // File names are GBK bytes, the system's ANSI code page (936): the ANSI functions hand them to
 // the file system as they are, the same way the C runtime's fopen does when the files are read.
+//
+// Every name is opened as itself (FILE_FLAG_OPEN_REPARSE_POINT) and a link is refused, never
+// followed: files.h says why.
 
 namespace {
 
@@ -22,52 +24,173 @@ long long fromHandle(HANDLE handle) {
                : static_cast<long long>(reinterpret_cast<intptr_t>(handle));
 }
 
-bool writeAll(HANDLE file, const char* p, size_t left) {
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+bool isDirectory(DWORD attributes) {
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+bool isLink(DWORD attributes) {
+    return attributes != INVALID_FILE_ATTRIBUTES &&
+           (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+// Whether an open handle is a file on disk, neither a folder nor a link, with at most the
+// given number of names (0: any).
+bool plainFile(HANDLE file, DWORD maxLinks, BY_HANDLE_FILE_INFORMATION& info) {
+    return GetFileType(file) == FILE_TYPE_DISK && GetFileInformationByHandle(file, &info) &&
+           (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) ==
+               0 &&
+           (maxLinks == 0 || info.nNumberOfLinks <= maxLinks);
+}
+
+}  // namespace
+
+const char* const kPathSeparators = "/\\";
+
+unsigned long currentProcessId() { return static_cast<unsigned long>(GetCurrentProcessId()); }
+
+unsigned long long clockTicks() { return GetTickCount(); }
+
+void napMilliseconds(int milliseconds) { Sleep(static_cast<DWORD>(milliseconds)); }
+
+long long createExclusive(const std::string& path, bool& nameTaken) {
+    // No sharing: until it is closed, no other handle to the file can be opened at all.
+    const HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    const DWORD error = file == INVALID_HANDLE_VALUE ? GetLastError() : 0;
+    nameTaken = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS;
+    return fromHandle(file);
+}
+
+bool writeAll(long long handle, const char* p, size_t left) {
     while (left > 0) {
         const DWORD chunk = left > (1u << 30) ? (1u << 30) : static_cast<DWORD>(left);
         DWORD written = 0;
-        if (!WriteFile(file, p, chunk, &written, nullptr) || written == 0) return false;
+        if (!WriteFile(asHandle(handle), p, chunk, &written, nullptr) || written == 0) {
+            return false;
+        }
         p += written;
         left -= written;
     }
     return true;
 }
 
-// A name no other run can hold: this process's id, a counter and random bytes.
-std::string tempNameFor(const std::string& target) {
-    static unsigned counter = 0;
-    unsigned char random[4] = {};
-    if (!randomBytes(random, sizeof random)) {
-        const DWORD ticks = GetTickCount();
-        for (int i = 0; i < 4; ++i) random[i] = static_cast<unsigned char>(ticks >> (8 * i));
+// The file keeps the security it inherited from its folder: files.h says why.
+bool syncAndClose(long long handle, const FileOwnership&) {
+    bool ok = FlushFileBuffers(asHandle(handle)) != 0;
+    if (!CloseHandle(asHandle(handle))) ok = false;
+    return ok;
+}
+
+bool closeHandle(long long handle) { return CloseHandle(asHandle(handle)) != 0; }
+
+bool syncHandle(long long handle) { return FlushFileBuffers(asHandle(handle)) != 0; }
+
+bool seekTo(long long handle, long long offset) {
+    LARGE_INTEGER at;
+    at.QuadPart = offset;
+    return SetFilePointerEx(asHandle(handle), at, nullptr, FILE_BEGIN) != 0;
+}
+
+bool cutAt(long long handle, long long length) {
+    return seekTo(handle, length) && SetEndOfFile(asHandle(handle)) != 0;
+}
+
+bool replaceWith(const std::string& from, const std::string& to) {
+    // Write-through: the call returns only once the rename is on disk.
+    return MoveFileExA(from.c_str(), to.c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+}
+
+bool removeName(const std::string& path) { return DeleteFileA(path.c_str()) != 0; }
+
+std::vector<std::string> entryNames(const std::string& folder) {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA found;
+    const HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return names;
+    do {
+        names.emplace_back(found.cFileName);
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+    return names;
+}
+
+bool writableDataFile(const std::string& path, std::string& target) {
+    if (!resolveTrusted(path, target)) return false;
+    const DWORD old = GetFileAttributesA(target.c_str());
+    // A folder in the target's place cannot be replaced, and a read-only data file stays as it
+    // is.
+    return old == INVALID_FILE_ATTRIBUTES ||
+           (old & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) == 0;
+}
+
+long long openForAppend(const std::string& path, const FileOwnership&, bool, long long& size) {
+    const HANDLE file =
+        CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return -1;
+    BY_HANDLE_FILE_INFORMATION info;
+    LARGE_INTEGER length = {};
+    // A second name would let someone read what is appended, or have it appended to their file.
+    if (!plainFile(file, 1, info) || !GetFileSizeEx(file, &length)) {
+        CloseHandle(file);
+        return -1;
     }
-    char suffix[64];
-    std::snprintf(suffix, sizeof suffix, ".tmp-%lu-%u-%02x%02x%02x%02x",
-                  static_cast<unsigned long>(GetCurrentProcessId()), ++counter, random[0],
-                  random[1], random[2], random[3]);
-    return target + suffix;
+    size = length.QuadPart;
+    return fromHandle(file);
 }
 
-bool isDirectory(DWORD attributes) {
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+long long openLockFile(const std::string& path, const FileOwnership&, bool exclusive) {
+    const DWORD flags = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT;
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr,
+                              OPEN_ALWAYS, flags, nullptr);
+    // A lock file this run may only read gives shared locks only.
+    if (file == INVALID_HANDLE_VALUE && !exclusive && GetLastError() == ERROR_ACCESS_DENIED) {
+        file = CreateFileA(path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING, flags,
+                           nullptr);
+    }
+    if (file == INVALID_HANDLE_VALUE) return -1;
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!plainFile(file, 0, info)) {
+        CloseHandle(file);
+        return -1;
+    }
+    return fromHandle(file);
 }
 
-}  // namespace
-
-std::string directoryOf(const std::string& path) {
-    const size_t slash = path.find_last_of("/\\");
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? path.substr(0, 1) : path.substr(0, slash);
+LockTry tryLock(long long handle, bool exclusive) {
+    const DWORD flags = LOCKFILE_FAIL_IMMEDIATELY | (exclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0);
+    OVERLAPPED at = {};
+    if (LockFileEx(asHandle(handle), flags, 0, 1, 0, &at)) return LockTry::taken;
+    switch (GetLastError()) {
+        case ERROR_INVALID_FUNCTION:
+        case ERROR_NOT_SUPPORTED:
+        case ERROR_INVALID_HANDLE:
+        case ERROR_ACCESS_DENIED:
+            return LockTry::impossible;
+        default:
+            return LockTry::busy;  // another run holds it
+    }
 }
 
-// Links on Windows need a privilege that clerks do not have; every name is taken as it is.
+bool namesFile(long long handle, const std::string& path) {
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(asHandle(handle), &info) || info.nNumberOfLinks == 0) {
+        return false;
+    }
+    const FileStamp named = stampOf(path);
+    return named.exists && named.device == info.dwVolumeSerialNumber &&
+           named.inode ==
+               ((static_cast<unsigned long long>(info.nFileIndexHigh) << 32) | info.nFileIndexLow);
+}
+
 bool resolveTrusted(const std::string& path, std::string& resolved) {
     resolved = path;
-    return true;
+    return !isLink(GetFileAttributesA(path.c_str()));
 }
 
-// The new file keeps the default security of a file made in that directory; Windows has no
-// permission bits to carry over.
 FileOwnership ownershipOf(const std::string&) { return {}; }
 
 long long folderGroup(const std::string&) { return -1; }
@@ -81,9 +204,8 @@ bool isPlainFile(const std::string& path) {
 FileStamp stampOf(const std::string& path) {
     FileStamp stamp;
     // Opening for no access at all reads the file's identity without getting in anyone's way.
-    const HANDLE file =
-        CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const HANDLE file = CreateFileA(path.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (file == INVALID_HANDLE_VALUE) return stamp;
     BY_HANDLE_FILE_INFORMATION info;
     if (GetFileInformationByHandle(file, &info)) {
@@ -109,9 +231,8 @@ InputFile::~InputFile() {
 }
 
 OpenResult InputFile::open(const std::string& path) {
-    const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
         if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
@@ -120,9 +241,16 @@ OpenResult InputFile::open(const std::string& path) {
         return isDirectory(GetFileAttributesA(path.c_str())) ? OpenResult::notRegular
                                                              : OpenResult::unreadable;
     }
-    if (GetFileType(file) != FILE_TYPE_DISK) {
+    BY_HANDLE_FILE_INFORMATION info;
+    if (GetFileType(file) != FILE_TYPE_DISK || !GetFileInformationByHandle(file, &info) ||
+        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
         CloseHandle(file);
         return OpenResult::notRegular;
+    }
+    // A link is the one thing refused as unreadable, as an untrusted link is on POSIX.
+    if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+        CloseHandle(file);
+        return OpenResult::unreadable;
     }
     handle_ = fromHandle(file);
     return OpenResult::ok;
@@ -134,166 +262,4 @@ long long InputFile::read(char* buffer, size_t size) {
     DWORD got = 0;
     if (!ReadFile(asHandle(handle_), buffer, chunk, &got, nullptr)) return -1;
     return got;
-}
-
-namespace {
-
-// Whether the name still names the open file.
-bool namesFile(HANDLE file, const std::string& path) {
-    BY_HANDLE_FILE_INFORMATION info;
-    if (!GetFileInformationByHandle(file, &info) || info.nNumberOfLinks == 0) return false;
-    const FileStamp named = stampOf(path);
-    return named.exists && named.device == info.dwVolumeSerialNumber &&
-           named.inode ==
-               ((static_cast<unsigned long long>(info.nFileIndexHigh) << 32) | info.nFileIndexLow);
-}
-
-}  // namespace
-
-bool FileLock::lock(const std::string& path, bool exclusive, int waitMilliseconds,
-                    const FileOwnership&) {
-    unlock();
-    const DWORD flags = LOCKFILE_FAIL_IMMEDIATELY | (exclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0);
-    for (int waited = 0;; waited += 5) {
-        const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE,
-                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                        nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file == INVALID_HANDLE_VALUE) return false;
-        OVERLAPPED at = {};
-        // A lock on a file that someone removed or replaced meanwhile excludes no one.
-        if (LockFileEx(file, flags, 0, 1, 0, &at) && namesFile(file, path)) {
-            handle_ = fromHandle(file);
-            path_ = path;
-            return true;
-        }
-        CloseHandle(file);
-        if (waited >= waitMilliseconds) return false;
-        Sleep(5);
-    }
-}
-
-bool FileLock::stillHeld() const { return handle_ >= 0 && namesFile(asHandle(handle_), path_); }
-
-void FileLock::unlock() {
-    if (handle_ < 0) return;
-    CloseHandle(asHandle(handle_));  // closing lets the lock go
-    handle_ = -1;
-}
-
-StagedFile::~StagedFile() {
-    if (!committed_) discard();
-}
-
-bool StagedFile::open(const std::string& target, const FileOwnership& ownership, Target how) {
-    target_ = target;
-    ownership_ = ownership;
-    failed_ = true;
-    const DWORD old = GetFileAttributesA(target.c_str());
-    // A directory in the target's place cannot be replaced, and a read-only data file stays as
-    // it is.
-    if (how == dataFile && old != INVALID_FILE_ATTRIBUTES &&
-        (old & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0) {
-        return false;
-    }
-    for (int attempt = 0; attempt < 16; ++attempt) {
-        temp_ = tempNameFor(target);
-        const HANDLE file = CreateFileA(temp_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                        FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file != INVALID_HANDLE_VALUE) {
-            handle_ = fromHandle(file);
-            failed_ = false;
-            return true;
-        }
-        if (GetLastError() != ERROR_FILE_EXISTS) break;
-    }
-    temp_.clear();
-    return false;
-}
-
-bool StagedFile::write(const char* data, size_t size) {
-    if (failed_ || handle_ < 0) return false;
-    if (!writeAll(asHandle(handle_), data, size)) failed_ = true;
-    return !failed_;
-}
-
-bool StagedFile::finish() {
-    if (handle_ < 0) return false;
-    bool ok = !failed_ && FlushFileBuffers(asHandle(handle_)) != 0;
-    if (!CloseHandle(asHandle(handle_))) ok = false;
-    handle_ = -1;
-    if (!ok) {
-        failed_ = true;
-        discard();
-    }
-    finished_ = ok;
-    return ok;
-}
-
-bool StagedFile::commit() {
-    if (!finished_ || failed_) return false;
-    // Write-through: the call returns only once the rename is on disk.
-    if (!MoveFileExA(temp_.c_str(), target_.c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        return false;  // the temporary file stays until the destructor, or keep(), decides
-    }
-    committed_ = true;
-    return true;
-}
-
-void StagedFile::discard() {
-    if (handle_ >= 0) {
-        CloseHandle(asHandle(handle_));
-        handle_ = -1;
-    }
-    if (!temp_.empty()) DeleteFileA(temp_.c_str());
-    temp_.clear();
-}
-
-bool appendWhole(const std::string& path, const std::string& text, const FileOwnership&, bool,
-                 long long cutTo) {
-    // A reparse point (a link) is opened as itself and refused, never followed.
-    const HANDLE file =
-        CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
-                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
-    BY_HANDLE_FILE_INFORMATION info;
-    bool ok = GetFileType(file) == FILE_TYPE_DISK && GetFileInformationByHandle(file, &info) &&
-              (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0 &&
-              info.nNumberOfLinks == 1;
-    LARGE_INTEGER start = {};
-    if (ok) ok = GetFileSizeEx(file, &start) != 0;
-    if (ok && cutTo >= 0 && start.QuadPart > cutTo) start.QuadPart = cutTo;
-    if (ok) {
-        ok = SetFilePointerEx(file, start, nullptr, FILE_BEGIN) && SetEndOfFile(file) &&
-             writeAll(file, text.data(), text.size()) && FlushFileBuffers(file) != 0;
-        // Part of a text is no line: the file goes back to where this append began.
-        if (!ok && SetFilePointerEx(file, start, nullptr, FILE_BEGIN) && SetEndOfFile(file)) {
-            FlushFileBuffers(file);
-        }
-    }
-    if (!CloseHandle(file)) ok = false;
-    return ok;
-}
-
-bool renameFile(const std::string& from, const std::string& to) {
-    return MoveFileExA(from.c_str(), to.c_str(),
-                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
-}
-
-bool removeFile(const std::string& path) { return DeleteFileA(path.c_str()) != 0; }
-
-void removeLeftoverTemps(const std::string& target) {
-    const std::string folder = directoryOf(target);
-    const bool bare = target.find_first_of("/\\") == std::string::npos;
-    WIN32_FIND_DATAA found;
-    const HANDLE search = FindFirstFileA((target + ".tmp-*").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) return;
-    do {
-        const std::string path =
-            bare ? std::string(found.cFileName) : folder + "\\" + found.cFileName;
-        const std::string name = found.cFileName;
-        const std::string base = bare ? target : target.substr(folder.size() + 1);
-        if (isTempOf(name, base)) DeleteFileA(path.c_str());
-    } while (FindNextFileA(search, &found));
-    FindClose(search);
 }
