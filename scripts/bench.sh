@@ -5,7 +5,7 @@
 # BENCH_BUILD names another build directory (default build).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-. scripts/deps.sh
+. scripts/lib/deps.sh
 need_packages g++ cmake ninja-build libssl-dev libgtest-dev mawk
 
 crew=${1:-100000}

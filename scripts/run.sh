@@ -3,9 +3,12 @@
 # On a first start it asks for the first administrator and offers a small demo register.
 set -euo pipefail
 project="$(cd "$(dirname "$0")/.." && pwd)"
-. "$project/scripts/deps.sh"
-. "$project/scripts/quiet.sh"
-. "$project/scripts/converter.sh"
+# shellcheck source=scripts/lib/deps.sh
+. "$project/scripts/lib/deps.sh"
+# shellcheck source=scripts/lib/quiet.sh
+. "$project/scripts/lib/quiet.sh"
+# shellcheck source=scripts/lib/converter.sh
+. "$project/scripts/lib/converter.sh"
 
 mkdir -p "$project/build"
 log="$project/build/run.log"

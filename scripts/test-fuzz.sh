@@ -7,8 +7,8 @@
 # build-fuzz/findings/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-. scripts/deps.sh
-. scripts/quiet.sh
+. scripts/lib/deps.sh
+. scripts/lib/counts.sh
 need_packages g++ clang libclang-rt-14-dev cmake ninja-build libssl-dev libgtest-dev
 
 seconds=""
@@ -25,7 +25,8 @@ cmake --build build-asan --target brevinor >/dev/null
 cmake -S fuzz -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ "${launcher[@]}" >/dev/null
 cmake --build build-fuzz >/dev/null
 
-export BREVINOR_FUZZ_EXE="$(pwd)/build-asan/brevinor"
+BREVINOR_FUZZ_EXE="$(pwd)/build-asan/brevinor"
+export BREVINOR_FUZZ_EXE
 # A report in the program makes it exit non-zero, which the session target treats as a crash.
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"

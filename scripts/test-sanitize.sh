@@ -3,8 +3,8 @@
 # Any report, in a test or in the program the end-to-end tests start, fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-. scripts/deps.sh
-. scripts/quiet.sh
+. scripts/lib/deps.sh
+. scripts/lib/counts.sh
 need_packages g++ cmake ninja-build libssl-dev libgtest-dev
 
 flags="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
@@ -21,9 +21,10 @@ mkdir -p "$reports"
 export ASAN_OPTIONS="log_path=$reports/asan:abort_on_error=0:detect_leaks=1"
 export UBSAN_OPTIONS="log_path=$reports/ubsan:print_stacktrace=1:halt_on_error=1"
 status=0
-ctest_log="build-asan/ctest.log"
-ctest --test-dir build-asan --output-on-failure -j2 2>&1 | tee "$ctest_log" || status=1
-read -r passed failed skipped < <(ctest_counts "$ctest_log") || true
+ctest_xml="$(pwd)/build-asan/ctest.xml"
+rm -f "$ctest_xml"
+ctest --test-dir build-asan --output-on-failure -j2 --output-junit "$ctest_xml" || status=1
+read -r passed failed skipped < <(xml_counts "$ctest_xml")
 if [ -n "$(ls -A "$reports")" ]; then
     echo "Sanitizer reports:"
     for f in "$reports"/*; do echo "== $f"; head -c 20000 "$f"; done

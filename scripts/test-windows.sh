@@ -6,8 +6,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 project="$PWD"
 linux_build="${1:-build}"
-. scripts/deps.sh
-. scripts/quiet.sh
+. scripts/lib/deps.sh
+. scripts/lib/counts.sh
 need_packages g++-mingw-w64-x86-64 g++-mingw-w64-x86-64-posix wine wine64 locales googletest
 
 out="$project/build-windows"
@@ -42,45 +42,49 @@ if ! wineserver -p || ! wineboot -i >/dev/null 2>&1; then
     exit 1
 fi
 
-# Counts are summed over the unit tests and the end-to-end tests; the last line gives them.
+# Counts are summed over the unit tests and the end-to-end tests, from the XML GoogleTest
+# writes for each run; the last line gives them.
 passed=0
 failed=0
 count() {
     local p f
-    read -r p f < <(gtest_counts "$1")
+    read -r p f _ < <(xml_counts "$@")
     passed=$((passed + p))
     failed=$((failed + f))
 }
 
-unit_log="$out/unit.log"
-"$out/wine-gbk" "$out/tests/unit_tests.exe" 2>&1 | tee "$unit_log" || true
-count "$unit_log"
+# The .exe writes its XML through Wine, which needs the Windows form of the name.
+unit_xml="$out/unit.xml"
+rm -f "$unit_xml"
+GTEST_OUTPUT="xml:$(winepath -w "$unit_xml" 2>/dev/null)" "$out/wine-gbk" \
+    "$out/tests/unit_tests.exe" || true
+count "$unit_xml"
 
 # Left out: the terminal tests drive a POSIX pseudo-terminal, which Wine does not present as a
 # Windows console, and the crash test kills a Linux helper that saves, not the .exe.
-run_e2e() {
-    BREVINOR_EXE="$out/brevinor.exe" BREVINOR_WRAPPER="$out/wine-gbk" BREVINOR_WINDOWS=1 \
-        "$project/$linux_build/tests/e2e_tests" --gtest_filter="$1"
+run_e2e() {  # FILTER XML
+    rm -f "$2"
+    GTEST_OUTPUT="xml:$2" BREVINOR_EXE="$out/brevinor.exe" BREVINOR_WRAPPER="$out/wine-gbk" \
+        BREVINOR_WINDOWS=1 "$project/$linux_build/tests/e2e_tests" --gtest_filter="$1"
 }
-e2e_log="$out/e2e.log"
-if run_e2e '-Terminal.*:CrashSafety.*' 2>&1 | tee "$e2e_log"; then
-    count "$e2e_log"
+e2e_xml="$out/e2e.xml"
+if run_e2e '-Terminal.*:CrashSafety.*' "$e2e_xml"; then
+    count "$e2e_xml"
 else
     # Now and then a start of the program under Wine fails by itself (seen once: exit status 1
     # with nothing shown, in a test that passes on every other run). A failed test is run once
     # more; one that fails again fails the whole run.
-    failed_tests=$(sed -n 's/^\[  FAILED  \] \([A-Za-z0-9_]*\.[A-Za-z0-9_]*\)\( .*\)\{0,1\}$/\1/p' \
-                   "$e2e_log" | sort -u | paste -sd: -)
+    failed_tests=$(xml_failed_filter "$e2e_xml")
     if [ -z "$failed_tests" ]; then
-        count "$e2e_log"
+        count "$e2e_xml"
         [ "$failed" -gt 0 ] || failed=1
     else
-        read -r first_passed _ < <(gtest_counts "$e2e_log")
+        read -r first_passed _ < <(xml_counts "$e2e_xml")
         passed=$((passed + first_passed))
         echo "Running once more under Wine: $failed_tests"
-        rerun_log="$out/e2e-rerun.log"
-        run_e2e "$failed_tests" 2>&1 | tee "$rerun_log" || true
-        count "$rerun_log"
+        rerun_xml="$out/e2e-rerun.xml"
+        run_e2e "$failed_tests" "$rerun_xml" || true
+        count "$rerun_xml"
     fi
 fi
 wineserver -k || true

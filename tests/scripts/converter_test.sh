@@ -75,7 +75,7 @@ check() {
     local out
     out=$(cd "$dir" && PATH="$bin" STUB_LOG="$dir/apt.log" STUB_BIN="$bin" SCREEN_CHECK="$screen_check" \
         NEEDS_REMOVAL="$removal" bash -c '
-            . "$0/scripts/deps.sh"; . "$0/scripts/converter.sh"
+            . "$0/scripts/lib/deps.sh"; . "$0/scripts/lib/converter.sh"
             choose_converter "$PWD"
             echo "chosen: ${CONVERTER[0]:-none}"' "$project" 2>&1)
     local chosen problems=""

@@ -7,8 +7,8 @@
 set -uo pipefail
 project="$(cd "$(dirname "$0")/../.." && pwd)"
 program="$(realpath "$1")"
-. "$project/scripts/deps.sh"
-. "$project/scripts/converter.sh"
+. "$project/scripts/lib/deps.sh"
+. "$project/scripts/lib/converter.sh"
 export LANG=C.UTF-8 LC_ALL=C.UTF-8
 # Scheduled runs may have no terminal type, or bash's "dumb"; the converters need a real one.
 case "${TERM:-dumb}" in dumb) export TERM=xterm ;; esac
@@ -56,7 +56,7 @@ start() {
     starts=$((starts + 1))
     socket="brevinor-test-$$-$starts"
     tmux -L "$socket" -f /dev/null new-session -d -s brevinor -x 100 -y 30 \
-        "cd '$dir' && . '$project/scripts/deps.sh' && . '$project/scripts/converter.sh' &&
+        "cd '$dir' && . '$project/scripts/lib/deps.sh' && . '$project/scripts/lib/converter.sh' &&
          converter_words $name '$scratch' && { run_converted '$program'; echo \$? >'$dir/status'; }
          sleep 600"
 }

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Installs the Debian packages named as arguments that are not installed yet. It only adds:
 # apt-get --no-remove refuses a package that would need another one removed, and then this
 # fails with nothing changed. The package manager's output goes to $DEPS_LOG when it is set.

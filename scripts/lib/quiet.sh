@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Long steps write to a log; a failure shows the part of it that matters and names the log.
 # Safe under set -e: no function here fails because a search found nothing.
 
@@ -41,37 +42,4 @@ failure_excerpt() {
         fi
     fi
     printf '%s\n' "$shown"
-}
-
-# "PASSED FAILED SKIPPED" of a ctest run's log; nothing when it has no summary.
-ctest_counts() {
-    local log="$1" line failed total skipped
-    line=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" |
-           tail -n 1 || true)
-    [ -n "$line" ] || return 0
-    failed=$(sed -E 's/.* ([0-9]+) tests? failed out of.*/\1/' <<<"$line")
-    total=$(sed -E 's/.* out of ([0-9]+).*/\1/' <<<"$line")
-    skipped=$(grep -cE '^[[:space:]]+[0-9]+ - .* \((Skipped|Disabled)\)$' "$log" || true)
-    echo "$((total - failed - skipped)) $failed $skipped"
-}
-
-# "PASSED FAILED" of one GoogleTest run's log; a run that ended without its summary (a crash)
-# counts as one failure besides what passed.
-gtest_counts() {
-    local log="$1" passed failed
-    passed=$(tr -d '\r' <"$log" | sed -nE 's/^\[  PASSED  \] ([0-9]+) tests?\.$/\1/p' | tail -n 1)
-    failed=$(tr -d '\r' <"$log" | sed -nE 's/^\[  FAILED  \] ([0-9]+) tests?, listed below:$/\1/p' |
-             tail -n 1)
-    if [ -z "$passed" ] && [ -z "$failed" ]; then
-        echo "$(tr -d '\r' <"$log" | grep -c '^\[       OK \] ' || true) 1"
-        return 0
-    fi
-    echo "${passed:-0} ${failed:-0}"
-}
-
-# The closing line of a run: "N passed, M failed", and ", K skipped" when any were.
-summary_line() {
-    local line="$1 passed, $2 failed"
-    if [ "${3:-0}" -gt 0 ]; then line+=", $3 skipped"; fi
-    echo "$line"
 }

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # How the program's GBK texts reach a UTF-8 terminal: through a converter that is seen to work,
 # never through one trusted by its name (an older luit cannot show GBK and even crashes on it).
 # Needs deps.sh. The tests run it with stub commands on PATH.
@@ -40,6 +41,8 @@ run_converted() {
     fi
     local status_file status
     status_file=$(mktemp "${TMPDIR:-/tmp}/brevinor-status.XXXXXX")
+    # The inner shell expands $@ and $?, so they stay in single quotes.
+    # shellcheck disable=SC2016
     "${CONVERTER[@]}" sh -c '"$@"; echo $? >"$0"' "$status_file" "$@" || true
     status=$(cat "$status_file" 2>/dev/null || true)
     rm -f "$status_file"
