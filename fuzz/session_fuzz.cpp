@@ -55,6 +55,7 @@ void writeRegister(const std::string& dir) {
               "D001\t林海生\t男\t1980-03-14\t船长\t13800000001\n"
               "D002\t周明远\t男\t1986-07-22\t大副\t13800000002\n"
               "D003\t陈晓燕\t女\t1992-11-05\t二副\t\n");
+    // clang-format off
     writeFile(dir + "/cert.txt",
               "DC-001\tD001\t1\t船长适任证书\t" + day(-1800) + "\t" + day(400) +
                   "\t海事局\t船长\t远洋\n"
@@ -62,6 +63,7 @@ void writeRegister(const std::string& dir) {
                   "\t海事局\t海员医院\t合格\n"
                   "DT-003\tD003\t3\t高级消防培训\t" + day(-1500) + "\t" + day(-20) +
                   "\t培训中心\t高级消防\t\n");
+    // clang-format on
 }
 
 int removeEntry(const char* path, const struct stat*, int, struct FTW*) { return remove(path); }

@@ -38,11 +38,13 @@ TEST(WindowsExchange, DataFilesMoveBetweenTheBuildsAndBack) {
     linux.write("crew.txt", "");
     const std::string issue = dayFromToday(-100);
     const std::string expiry = dayFromToday(20);
+    // clang-format off
     const RunResult made = runLinux(
         linux, "admin\nadminpw\n"
                "1\n3\nW001\n船员甲\n男\n1985-04-12\n船长\n139-01\n0\n"
                "2\n2\nW001\n2\nH001\n\n" + issue + "\n" + expiry + "\n某海事局\n某医院\n合格\n"
                "2\nW001\n3\nT001\n\n" + issue + "\n" + expiry + "\n某培训中心\n基本安全\n0\n0\n");
+    // clang-format on
     ASSERT_EQ(made.status, 0) << made.out;
     const std::string linuxUsers = linux.read("user.txt");
     ASSERT_NE(linuxUsers.find("$pbkdf2-sha256$"), std::string::npos) << linuxUsers;
@@ -69,9 +71,11 @@ TEST(WindowsExchange, DataFilesMoveBetweenTheBuildsAndBack) {
     EXPECT_EQ(windows.read("crew.txt"),
               "W001\t船员甲\t男\t1985-04-12\t船长\t139-01\r\n"
               "W002\t船员乙\t女\t1990-01-02\t大副\t139-02\r\n");
+    // clang-format off
     EXPECT_EQ(windows.read("cert.txt"),
               "H001\tW001\t2\t健康证\t" + issue + "\t" + expiry + "\t某海事局\t某医院\t合格\r\n"
               "T001\tW001\t3\t培训合格证\t" + issue + "\t" + expiry + "\t某培训中心\t基本安全\t\r\n");
+    // clang-format on
     const std::string windowsUsers = windows.read("user.txt");
     EXPECT_NE(windowsUsers, linuxUsers);
     EXPECT_EQ(windowsUsers.substr(0, 6), "admin\t");

@@ -28,6 +28,7 @@ std::unique_ptr<Certificate> make(int type, const std::string& no, const std::st
 TEST(Certificate, ValidationMessagesInOrder) {
     Date bad;
     bad.month = 13;
+    // clang-format off
     const struct {
         int type;
         std::string no, name;
@@ -54,6 +55,7 @@ TEST(Certificate, ValidationMessagesInOrder) {
         {3, "N", "x", at("2024-01-01"), at("2029-01-01"), "消防", "", nullptr},
         {3, "N", "x", at("2024-01-01"), at("2029-01-01"), "", "", "培训项目不能为空"},
     };
+    // clang-format on
     for (const auto& c : cases) {
         auto cert = make(c.type, c.no, c.name, c.issue, c.expiry, c.e1, c.e2);
         ASSERT_TRUE(cert);
@@ -90,11 +92,13 @@ TEST(Certificate, FactoryAndKinds) {
 }
 
 TEST(Certificate, RemainingDaysDecideTheStatusWord) {
+    // clang-format off
     const struct {
         int days;
         const char* word;
     } cases[] = {{-10000, "已过期"}, {-1, "已过期"},      {0, "紧急(30天内)"}, {30, "紧急(30天内)"},
                  {31, "提醒(90天内)"}, {90, "提醒(90天内)"}, {91, "正常"},       {5000, "正常"}};
+    // clang-format on
     for (const auto& c : cases) {
         auto cert = make(3, "N", "n", fromToday(-3000), fromToday(c.days), "a", "");
         EXPECT_EQ(cert->remainDays(), c.days);
