@@ -83,7 +83,22 @@ linux_build() {
 # Installing Debian's postgresql creates a cluster of its own ("main", port 5432) and may start
 # it. The tests open no port: postgresql-common goes in first and is told to create no cluster,
 # and only then the server and libpq. The tests' own server is tests/pg/with-server.sh's.
-database_linux_packages() {
+database_packages() {
+    need_packages postgresql-common || return
+    local conf=/etc/postgresql-common/createcluster.conf setting="create_main_cluster = false"
+    local sudo=""
+    [ "$(id -u)" -ne 0 ] && sudo="sudo"
+    # The package writes the file from debconf and may leave it out: then it is made here.
+    if ! grep -Eqs '^[[:space:]]*create_main_cluster[[:space:]]*=[[:space:]]*false[[:space:]]*$' "$conf"; then
+        if [ -f "$conf" ]; then
+            $sudo sed -i -E "s/^[#[:space:]]*create_main_cluster[[:space:]]*=.*/$setting/" "$conf" || return
+        fi
+        grep -qsx "$setting" "$conf" || echo "$setting" | $sudo tee -a "$conf" >/dev/null || return
+    fi
+    need_packages postgresql libpq-dev
+}
+
+linux_packages() {
     need_packages g++ cmake ninja-build libssl-dev libgtest-dev googletest locales dpkg-dev \
         man-db tmux screen &&
         database_packages
