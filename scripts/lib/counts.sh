@@ -13,8 +13,18 @@ xml_results() {
             echo "crashed $file"
             continue
         fi
-        # Split at every ">": each record ends in one tag, after any text before it.
-        awk 'BEGIN { RS = ">" }
+        # CDATA (a failure's text, a test's output) may hold anything, tags too: it goes first.
+        # Then split at every ">": each record ends in one tag, after any text before it.
+        awk '{ s = s $0 "\n" }
+            END {
+                while ((i = index(s, "<![CDATA[")) > 0) {
+                    j = index(substr(s, i), "]]>")
+                    if (j == 0) { s = substr(s, 1, i - 1); break }
+                    s = substr(s, 1, i - 1) substr(s, i + j + 2)
+                }
+                printf "%s", s
+            }' "$file" |
+            awk 'BEGIN { RS = ">" }
             function attribute(tag, name,   m) {
                 if (match(tag, "[[:space:]]" name "=\"[^\"]*\"")) {
                     m = substr(tag, RSTART + length(name) + 3, RLENGTH - length(name) - 4)
@@ -47,7 +57,7 @@ xml_results() {
                     close_case()
                 }
             }
-            END { close_case() }' "$file"
+            END { close_case() }'
     done
 }
 
