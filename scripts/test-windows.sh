@@ -46,11 +46,13 @@ fi
 # writes for each run; the last line gives them.
 passed=0
 failed=0
+skipped=0
 count() {
-    local p f
-    read -r p f _ < <(xml_counts "$@")
+    local p f s
+    read -r p f s < <(xml_counts "$@")
     passed=$((passed + p))
     failed=$((failed + f))
+    skipped=$((skipped + s))
 }
 
 # The .exe writes its XML through Wine, which needs the Windows form of the name.
@@ -79,8 +81,9 @@ else
         count "$e2e_xml"
         [ "$failed" -gt 0 ] || failed=1
     else
-        read -r first_passed _ < <(xml_counts "$e2e_xml")
+        read -r first_passed _ first_skipped < <(xml_counts "$e2e_xml")
         passed=$((passed + first_passed))
+        skipped=$((skipped + first_skipped))
         echo "Running once more under Wine: $failed_tests"
         rerun_xml="$out/e2e-rerun.xml"
         run_e2e "$failed_tests" "$rerun_xml" || true
@@ -88,5 +91,5 @@ else
     fi
 fi
 wineserver -k || true
-summary_line "$passed" "$failed"
+summary_line "$passed" "$failed" "$skipped"
 [ "$failed" -eq 0 ]
