@@ -24,3 +24,8 @@ bool utf8FromGbkExactly(std::string_view gbk, std::string& utf8);
 // bytes that is no UTF-8 character, becomes one "?", whose position in the result is appended
 // to `unmapped` (in increasing order).
 std::string gbkFromUtf8Marked(std::string_view utf8, std::vector<size_t>& unmapped);
+
+// The bytes of the UTF-8 character at the start of a text that is not empty. A character cut
+// short counts as far as it goes, and a byte that begins no character counts alone, so that
+// what follows is read anew.
+size_t utf8CharWidth(std::string_view text);

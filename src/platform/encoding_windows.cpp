@@ -63,19 +63,6 @@ std::string fromWide(UINT codePage, const std::wstring& wide, bool& lossless) {
     return out;
 }
 
-// The bytes of the UTF-8 character at the start of the text. A character cut short counts as
-// far as it goes, and a byte that begins no character counts alone, so that what follows is
-// read anew.
-size_t utf8CharWidth(std::string_view text) {
-    const unsigned char lead = static_cast<unsigned char>(text[0]);
-    const size_t width = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 1;
-    size_t k = 1;
-    while (k < width && k < text.size() && (static_cast<unsigned char>(text[k]) & 0xC0) == 0x80) {
-        ++k;
-    }
-    return k;
-}
-
 // Character by character, for a text that did not convert whole: ASCII is carried over as it
 // is, every other character alone, and what does not convert becomes "?".
 std::string convertEach(UINT from, UINT to, std::string_view text,
