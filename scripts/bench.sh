@@ -15,6 +15,7 @@ build=${BENCH_BUILD:-build}
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" --target brevinor make_register bench_driver
+cmake --build "$build" --target bench_stores 2>/dev/null || true
 
 data=$(mktemp -d /tmp/brevinor-bench.XXXXXX)
 trap 'rm -rf "$data"' EXIT
@@ -22,3 +23,11 @@ mkdir "$data/small" "$data/large"
 "$build/bench/make_register" "$data/small" $((crew / 10 > 0 ? crew / 10 : 1)) $((certs / 10))
 "$build/bench/make_register" "$data/large" "$crew" "$certs"
 "$build/bench/bench_driver" "$(realpath "$build/brevinor")" "$runs" "$data/small" "$data/large"
+
+# The text files beside the database on the full-size register, in wall time, against a
+# throwaway server (tests/pg/with-server.sh); only where the database store is built.
+if [ -x "$build/bench/bench_stores" ]; then
+    # shellcheck disable=SC2016  # expanded by the inner shell, where with-server.sh sets them
+    tests/pg/with-server.sh sh -c '"$0" "$1" "$2" "$3" "host=$BREVINOR_TEST_PGHOST user=$BREVINOR_TEST_PGUSER"' \
+        "$(realpath "$build/bench/bench_stores")" "$(realpath "$build/brevinor")" "$runs" "$data/large"
+fi

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "auth/auth_manager.h"
 #include "auth/command_login.h"
 #include "console/system_text.h"
 #include "console/text.h"
@@ -132,15 +133,19 @@ void printRestored(const ChangeResult& result, const std::vector<Change>& change
 int restoreCommand(const std::string& key) {
     Store store;
     if (!store.open()) return kFailed;
-    // Nothing is written to a database yet: refused before anyone is asked for a password.
-    if (store.database()) {
-        std::cout << "  此版本不能修改数据库中的档案，未作任何更改。\n";
+    std::string account;
+    AuthManager auth("user.txt");
+    if (store.database() ? !store.loadAccounts(auth) || !loginAdministrator(auth, account)
+                         : !loginAdministrator("user.txt", account)) {
         return kFailed;
     }
-    std::string account;
-    if (!loginAdministrator("user.txt", account)) return kFailed;
     std::vector<Change> changes;
-    switch (undoLatestDeletion("journal.txt", key, changes)) {
+    std::string history;
+    if (store.database() && !store.loadHistory(history)) return kFailed;
+    const UndoFound found = store.database()
+                                ? undoLatestDeletion(linesOfText(history), key, changes)
+                                : undoLatestDeletion("journal.txt", key, changes);
+    switch (found) {
         case UndoFound::unreadable:
             std::cout << "无法读取变更记录 journal.txt。\n";
             return kFailed;
@@ -151,7 +156,7 @@ int restoreCommand(const std::string& key) {
             break;
     }
     CrewManager manager("crew.txt", "cert.txt");
-    if (!loadRegister(manager)) return kFailed;
+    if (!store.loadRegister(manager)) return kFailed;
     noticeRejectedLines(manager);
     manager.account = account;
     const ChangeResult result = manager.apply(changes);

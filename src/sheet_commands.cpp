@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iostream>
 
+#include "auth/auth_manager.h"
 #include "auth/command_login.h"
 #include "command_line.h"
 #include "model/crew_manager.h"
@@ -106,13 +107,13 @@ int exportCommand(Store& store, Sheet sheet, const std::string& path, const std:
 
 int importCommand(Store& store, Sheet sheet, const std::string& path, const std::string& shown,
                   bool checkOnly) {
-    // Nothing is written to a database yet: refused before anyone is asked for a password.
-    if (!checkOnly && store.database()) {
-        std::cout << "  此版本不能修改数据库中的档案，未导入任何记录。\n";
+    std::string account;
+    AuthManager auth("user.txt");
+    if (!checkOnly &&
+        (store.database() ? !store.loadAccounts(auth) || !loginAdministrator(auth, account)
+                          : !loginAdministrator("user.txt", account))) {
         return kNothingDone;
     }
-    std::string account;
-    if (!checkOnly && !loginAdministrator("user.txt", account)) return kNothingDone;
     std::string bytes;
     if (readWholeFile(path, bytes) != OpenResult::ok) {
         std::cout << "  无法读取文件 " << shown << "。\n";

@@ -6,6 +6,7 @@
 #include "console/console.h"
 #include "model/journal.h"
 #include "model/line_reader.h"
+#include "model/register_database.h"
 #include "storage/account_text.h"
 #include "storage/file_store.h"
 #include "storage/transaction.h"
@@ -40,7 +41,8 @@ bool AuthManager::loadText(std::string_view text) {
 }
 
 void AuthManager::refresh() {
-    if (!writesRefused) files_->refresh();
+    if (database != nullptr) return database->refresh();
+    files_->refresh();
 }
 
 User* AuthManager::login() {
@@ -67,13 +69,14 @@ User* AuthManager::login() {
     }
 }
 
-bool AuthManager::save() { return !writesRefused && files_->saveAll(); }
+bool AuthManager::save() { return database == nullptr && files_->saveAll(); }
 
 void AuthManager::renewToken(User& user, const std::string& password) {
-    if (writesRefused) return;
     if (tokenRounds(user.password) == kPasswordIterations) return;
     const std::string token = hashPassword(password);
-    if (!token.empty()) files_->renewToken(user, token);
+    if (token.empty()) return;
+    if (database == nullptr) return files_->renewToken(user, token);
+    if (database->renewToken(user.account, user.password, token)) user.password = token;
 }
 
 std::string AuthManager::text() const { return accountsText(users); }
@@ -96,11 +99,7 @@ ChangeResult applyAccountChange(std::vector<User>& users, const AccountChange& c
 }
 
 ChangeResult AuthManager::apply(const AccountChange& change) {
-    if (writesRefused) {
-        ChangeResult refused;
-        refused.outcome = Outcome::saveFailed;
-        return refused;
-    }
+    if (database != nullptr) return database->apply(*this, change);
     const auto toStore = [&](const ChangeResult&) {
         // The history names the account and its role, never a password or its token.
         const bool adding = change.kind == AccountChange::addAccount;

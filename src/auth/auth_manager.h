@@ -9,6 +9,8 @@
 
 class AccountFiles;
 
+class RegisterDatabase;
+
 struct User {
     std::string account;
     std::string password;  // a password token
@@ -30,10 +32,9 @@ class AuthManager {
     // Clear passwords were found but the file could not be rewritten without them; the login
     // screen says so.
     bool clearPasswordsKept = false;
-    // The accounts were read from a database, which this run does not write yet: the account
-    // file is neither read again nor written (a login renews no token), and every change is
-    // refused as a failed save.
-    bool writesRefused = false;
+    // The accounts were read from this database, which makes every change and brings memory
+    // up to date: the account file is neither read again nor written. Null for the file.
+    RegisterDatabase* database = nullptr;
 
     explicit AuthManager(const std::string& userFile);
     ~AuthManager();

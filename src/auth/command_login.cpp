@@ -13,6 +13,10 @@ bool loginAdministrator(const std::string& userFile, std::string& account) {
         std::cout << "无法打开用户数据文件 " << userFile << "，程序退出。\n";
         return false;
     }
+    return loginAdministrator(auth, account);
+}
+
+bool loginAdministrator(AuthManager& auth, std::string& account) {
     for (int chances = 2;; --chances) {
         const std::string typed = gbkFromSystem(readLine("账号："));
         // Typed in a UTF-8 terminal, a password is turned into the GBK it was set in.

@@ -10,3 +10,7 @@
 // after the last failure or at the end of the input, "  权限不足。" for an operator) and the
 // command ends with status 1.
 bool loginAdministrator(const std::string& userFile, std::string& account);
+
+class AuthManager;
+// The same over accounts already read (from a database).
+bool loginAdministrator(AuthManager& auth, std::string& account);

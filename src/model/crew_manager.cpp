@@ -1,6 +1,7 @@
 #include "model/crew_manager.h"
 
 #include "model/journal.h"
+#include "model/register_database.h"
 #include "storage/file_store.h"
 #include "storage/register_text.h"
 #include "storage/transaction.h"
@@ -12,7 +13,7 @@ CrewManager::~CrewManager() = default;
 
 bool CrewManager::load() { return files_->load(); }
 
-bool CrewManager::save() { return !writesRefused && files_->saveAll(); }
+bool CrewManager::save() { return database == nullptr && files_->saveAll(); }
 
 void CrewManager::loadText(std::string_view crewText, std::string_view certText) {
     if (readRegister(linesOfText(crewText), linesOfText(certText), *this) == RegisterRead::ok) {
@@ -24,7 +25,7 @@ std::string CrewManager::crewText() const { return crewTextOf(*this); }
 std::string CrewManager::certText() const { return certTextOf(*this); }
 
 void CrewManager::refresh() {
-    if (writesRefused) return;
+    if (database != nullptr) return database->refresh();
     if (files_->refresh() && (!crewRejected.empty() || !certRejected.empty()) &&
         onUnreadableLines) {
         onUnreadableLines();
@@ -34,11 +35,7 @@ void CrewManager::refresh() {
 ChangeResult CrewManager::apply(const Change& change) { return apply(std::vector<Change>{change}); }
 
 ChangeResult CrewManager::apply(const std::vector<Change>& changes) {
-    if (writesRefused) {
-        ChangeResult refused;
-        refused.outcome = Outcome::saveFailed;
-        return refused;
-    }
+    if (database != nullptr) return database->apply(*this, changes);
     const auto toStore = [&](const ChangeResult& result) {
         unsaved_.insert(unsaved_.end(), result.records.begin(), result.records.end());
         StoredChange stored;

@@ -10,6 +10,7 @@
 #include "model/crew.h"
 #include "model/crew_register.h"
 
+class RegisterDatabase;
 class RegisterFiles;
 
 // The register of the working folder: what the screens read and the one entry they change it
@@ -26,10 +27,10 @@ class CrewManager : public CrewRegister {
     // Called when a re-read finds lines that make no record: the screen names them before the
     // next save moves them.
     std::function<void()> onUnreadableLines;
-    // The register was read from a database, which this run does not write yet: the data
-    // files beside it are neither read again nor written, and every change is refused as a
-    // failed save with memory untouched.
-    bool writesRefused = false;
+    // The register was read from this database, which makes every change and brings memory up
+    // to date (storage/pg_register.h): the data files beside it are neither read again nor
+    // written. Null for the files.
+    RegisterDatabase* database = nullptr;
 
     CrewManager(const std::string& crewFile, const std::string& certFile);
     ~CrewManager();
@@ -57,7 +58,8 @@ class CrewManager : public CrewRegister {
     std::vector<AlertItem> collectAlerts(int maxDays, int minDays) const;
 
   private:
-    friend class RegisterFiles;
+    friend class RegisterDatabase;
+    class RegisterFiles;
     std::unique_ptr<RegisterFiles> files_;
     // Changes in memory whose save failed: the history gets them with the next save.
     std::vector<RecordChange> unsaved_;

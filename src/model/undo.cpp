@@ -36,33 +36,39 @@ std::string_view ownerOf(const JournalEntry& entry) {
 
 UndoFound undoLatestDeletion(const std::string& journalFile, const std::string& key,
                              std::vector<Change>& changes) {
+    // A last line without its line end may be one another run is still appending.
+    return undoLatestDeletion(
+        [&](const std::function<void(std::string_view)>& onLine) {
+            return forEachLine(journalFile, onLine, true);
+        },
+        key, changes);
+}
+
+UndoFound undoLatestDeletion(const LineSource& journal, const std::string& key,
+                             std::vector<Change>& changes) {
     std::vector<Change> latest;
     std::string owner;  // while the certificates deleted with a crew member follow
     JournalEntry entry;
-    const OpenResult read = forEachLine(
-        journalFile,
-        [&](std::string_view line) {
-            if (owner.empty() && line.find(key) == std::string_view::npos) return;
-            const bool deletion = readJournalLine(line, entry) && entry.before &&
-                                  (entry.action == JournalAction::deleteCrew ||
-                                   entry.action == JournalAction::deleteCert);
-            if (!owner.empty()) {
-                if (deletion && entry.action == JournalAction::deleteCert &&
-                    ownerOf(entry) == owner) {
-                    latest.push_back(additionOf(Change::addCert, entry));
-                    return;
-                }
-                owner.clear();
+    const OpenResult read = journal([&](std::string_view line) {
+        if (owner.empty() && line.find(key) == std::string_view::npos) return;
+        const bool deletion = readJournalLine(line, entry) && entry.before &&
+                              (entry.action == JournalAction::deleteCrew ||
+                               entry.action == JournalAction::deleteCert);
+        if (!owner.empty()) {
+            if (deletion && entry.action == JournalAction::deleteCert && ownerOf(entry) == owner) {
+                latest.push_back(additionOf(Change::addCert, entry));
+                return;
             }
-            if (!deletion || entry.key != key) return;
-            if (entry.action == JournalAction::deleteCrew) {
-                latest = {additionOf(Change::addCrew, entry)};
-                owner = key;
-            } else {
-                latest = {additionOf(Change::addCert, entry)};
-            }
-        },
-        true);
+            owner.clear();
+        }
+        if (!deletion || entry.key != key) return;
+        if (entry.action == JournalAction::deleteCrew) {
+            latest = {additionOf(Change::addCrew, entry)};
+            owner = key;
+        } else {
+            latest = {additionOf(Change::addCert, entry)};
+        }
+    });
     if (read != OpenResult::ok && read != OpenResult::missing) return UndoFound::unreadable;
     if (latest.empty()) return UndoFound::nothing;
     changes = std::move(latest);

@@ -48,6 +48,8 @@ bool PgResult::ok() const {
 
 int PgResult::rows() const { return PQntuples(result_); }
 
+long long PgResult::affectedRows() const { return std::atoll(PQcmdTuples(result_)); }
+
 std::string PgResult::value(int row, int column) const {
     return std::string(PQgetvalue(result_, row, column),
                        static_cast<size_t>(PQgetlength(result_, row, column)));
@@ -82,6 +84,7 @@ bool PgConnection::open(const std::string& connection, std::string& error) {
     const char* keywords[] = {"dbname", "client_encoding", "application_name", nullptr};
     const char* values[] = {connection.c_str(), "GBK", "brevinor", nullptr};
     PQfinish(conn_);
+    connection_ = connection;
     conn_ = PQconnectdbParams(keywords, values, 1);
     if (conn_ == nullptr || PQstatus(conn_) != CONNECTION_OK) {
         error = lastError();
@@ -95,6 +98,13 @@ bool PgConnection::open(const std::string& connection, std::string& error) {
     }
     return true;
 }
+
+bool PgConnection::reopen(std::string& error) {
+    const std::string connection = connection_;
+    return open(connection, error);
+}
+
+bool PgConnection::broken() const { return conn_ == nullptr || PQstatus(conn_) != CONNECTION_OK; }
 
 bool PgConnection::inTransaction() const {
     return conn_ != nullptr && PQtransactionStatus(conn_) != PQTRANS_IDLE;
@@ -111,6 +121,18 @@ PgResult PgConnection::run(const char* sql, const std::vector<std::string>& para
     for (const std::string& parameter : parameters) {
         values.push_back(parameter.c_str());
         lengths.push_back(static_cast<int>(parameter.size()));
+    }
+    return PgResult(PQexecParams(conn_, sql, static_cast<int>(values.size()), nullptr,
+                                 values.data(), lengths.data(), nullptr, 0));
+}
+
+PgResult PgConnection::runNullable(const char* sql,
+                                   const std::vector<std::optional<std::string>>& parameters) {
+    std::vector<const char*> values;
+    std::vector<int> lengths;
+    for (const std::optional<std::string>& parameter : parameters) {
+        values.push_back(parameter ? parameter->c_str() : nullptr);
+        lengths.push_back(parameter ? static_cast<int>(parameter->size()) : 0);
     }
     return PgResult(PQexecParams(conn_, sql, static_cast<int>(values.size()), nullptr,
                                  values.data(), lengths.data(), nullptr, 0));

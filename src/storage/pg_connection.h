@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +32,8 @@ class PgResult {
     // A command or a query that succeeded.
     bool ok() const;
     int rows() const;
+    // The rows an INSERT, UPDATE or DELETE touched.
+    long long affectedRows() const;
     std::string value(int row, int column) const;
     bool isNull(int row, int column) const;
     // The server's SQLSTATE, or empty.
@@ -56,7 +59,15 @@ class PgConnection {
     // Connects speaking GBK to a UTF8 database; false with the first line of the reason.
     bool open(const std::string& connection, std::string& error);
 
+    // Connects again with the connection string of the last open; false with the reason.
+    bool reopen(std::string& error);
+    // Whether the connection to the server is lost (or was never made).
+    bool broken() const;
+
     PgResult run(const char* sql, const std::vector<std::string>& parameters = {});
+    // The same with parameters that may be null.
+    PgResult runNullable(const char* sql,
+                         const std::vector<std::optional<std::string>>& parameters);
     // Runs a COPY ... TO STDOUT (FORMAT binary) and hands over each row; false with the
     // message when the statement or the stream failed.
     bool copyOut(const char* sql, const std::function<void(const std::vector<CopyField>&)>& onRow,
@@ -70,4 +81,5 @@ class PgConnection {
 
   private:
     pg_conn* conn_ = nullptr;
+    std::string connection_;
 };

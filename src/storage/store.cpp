@@ -12,9 +12,12 @@
 #ifdef BREVINOR_DATABASE
 #include "storage/pg_connection.h"
 #include "storage/pg_load.h"
+#include "storage/pg_register.h"
 #include "storage/pg_schema.h"
+#include "storage/pg_write.h"
 #else
 class PgConnection {};
+class PgRegister {};
 #endif
 
 Store::Store() = default;
@@ -49,26 +52,59 @@ bool Store::open(bool needTables) {
         return false;
     }
     db_ = std::move(db);
+    register_ = std::make_unique<PgRegister>(*db_);
     return true;
 }
 
 bool Store::loadAccounts(AuthManager& auth) {
+    // The accounts and the history row they are up to, from one snapshot.
     std::string error;
-    if (::loadAccounts(*db_, auth, error)) {
-        auth.writesRefused = true;
-        return true;
+    long long last = 0;
+    const PgResult begun = db_->run("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
+    const bool read =
+        begun.ok() && lastJournalId(*db_, last, error) && ::loadAccounts(*db_, auth, error);
+    db_->run(read ? "COMMIT" : "ROLLBACK");
+    if (!read) {
+        std::cout << "无法读取数据库：" << (begun.ok() ? error : begun.message()) << "\n";
+        return false;
     }
-    std::cout << "无法读取数据库：" << error << "\n";
-    return false;
+    auth.database = register_.get();
+    register_->attach(&auth);
+    register_->seen(last);
+    auth_ = &auth;
+    return true;
 }
 
 bool Store::loadRegister(CrewManager& manager) {
     if (!database()) return ::loadRegister(manager);
+    // The register and the history row it is up to, from one snapshot; accounts read earlier
+    // are read again in it when the history has moved on since.
     std::string error;
-    if (::loadRegister(*db_, manager, error)) {
-        manager.writesRefused = true;
-        return true;
+    long long last = 0;
+    const PgResult begun = db_->run("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
+    bool read =
+        begun.ok() && lastJournalId(*db_, last, error) && ::loadRegister(*db_, manager, error);
+    if (read && auth_ != nullptr && last != register_->lastSeen()) {
+        read = ::loadAccounts(*db_, *auth_, error);
     }
+    db_->run(read ? "COMMIT" : "ROLLBACK");
+    if (!read) {
+        std::cout << "无法读取数据库：" << (begun.ok() ? error : begun.message()) << "\n";
+        return false;
+    }
+    manager.database = register_.get();
+    register_->attach(&manager);
+    register_->seen(last);
+    return true;
+}
+
+bool Store::loadHistory(std::string& text) {
+    std::string error;
+    if (!database()) {
+        std::cout << "无法读取变更记录 journal.txt。\n";
+        return false;
+    }
+    if (loadJournal(*db_, text, error)) return true;
     std::cout << "无法读取数据库：" << error << "\n";
     return false;
 }
@@ -95,6 +131,7 @@ bool Store::open(bool) {
 }
 
 bool Store::loadAccounts(AuthManager&) { return false; }
+bool Store::loadHistory(std::string&) { return false; }
 bool Store::loadRegister(CrewManager& manager) { return ::loadRegister(manager); }
 int Store::showHistory(const std::string& key, const std::string& by) {
     return ::showHistory("journal.txt", key, by);

@@ -7,6 +7,7 @@
 class AuthManager;
 class CrewManager;
 class PgConnection;
+class PgRegister;
 
 // Where this run's register, accounts and history live: the text files of the working
 // directory (the default), or the database that brevinor.conf names.
@@ -25,17 +26,22 @@ class Store {
     bool database() const { return db_ != nullptr; }
     PgConnection& connection() { return *db_; }
 
-    // The accounts from the database; false after the message.
+    // The accounts from the database, which then makes their changes; false after the message.
     bool loadAccounts(AuthManager& auth);
-    // The register from the database, or from the text files as the program's start reads
-    // them; false after the message.
+    // The register from the database, which then makes its changes and keeps it up to date, or
+    // from the text files as the program's start reads them; false after the message.
     bool loadRegister(CrewManager& manager);
+    // The history as journal.txt holds it, from whichever store this is; false after the
+    // message.
+    bool loadHistory(std::string& text);
     // The history command over whichever store this is: the changes of a key, or those made
     // by an account.
     int showHistory(const std::string& key, const std::string& by);
 
   private:
     std::unique_ptr<PgConnection> db_;
+    std::unique_ptr<PgRegister> register_;  // uses db_
+    AuthManager* auth_ = nullptr;
 };
 
 // brevinor db init | import | export DIR, the action checked: the exit status. The folder of

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -179,71 +180,144 @@ TEST(SameBytesFromBothStores, EveryScreenCommandAndReportThatReads) {
     }
 }
 
-TEST(DatabaseStore, ChangesFailAsUnsavedWhileItCannotWriteAndChangeNothing) {
-    SKIP_WITHOUT_TEST_SERVER();
-    StoreDir store(StoreKind::database, screenRegister());
-    const std::string crewRows =
-        store.database->query("SELECT staff_no || name FROM brevinor.crew ORDER BY list_position");
-    const RunResult r = store.run(crewInput("3\nC010\n新人\n男\n1990-01-01\n水手\n1\n1\n0\n0\n"));
-    EXPECT_EQ(r.status, 0);
-    const std::string shown = choiceOutput(r.out, kCrewMenu, 1);
-    EXPECT_NE(shown.find("保存失败"), std::string::npos) << shown;
-    // Memory is as it was: the list shows no C010, and the database holds what it held.
-    EXPECT_EQ(choiceOutput(r.out, kCrewMenu, 2).find("C010"), std::string::npos);
-    EXPECT_EQ(store.database->query("SELECT staff_no || name FROM brevinor.crew ORDER BY "
-                                    "list_position"),
-              crewRows);
-    // No text file appears in the folder in the database's place.
-    EXPECT_FALSE(store.dir.exists("crew.txt"));
-    EXPECT_FALSE(store.dir.exists("journal.txt"));
-}
+namespace {
 
-TEST(DatabaseStore, RestoreAndImportAreRefusedBeforeAnyLoginAndChangeNothing) {
-    SKIP_WITHOUT_TEST_SERVER();
-    StoreDir store(StoreKind::database, screenRegister());
-    store.dir.write("new.csv", "工号,姓名,性别\nC010,赵六,男\n");
-    const auto contents = [&] {
-        return store.database->query(
-            "SELECT (SELECT string_agg(staff_no, ',' ORDER BY list_position) FROM brevinor.crew)"
-            " || (SELECT count(*) FROM brevinor.certificate)"
-            " || (SELECT count(*) FROM brevinor.journal)");
-    };
-    const std::string before = contents();
-    const auto filesBefore = store.dir.files();
-    const struct {
-        std::vector<std::string> args;
-        std::string out;
-    } refused[] = {
-        {{"restore", "C009"}, "  此版本不能修改数据库中的档案，未作任何更改。\n"},
-        {{"import", "crew", "new.csv"}, "  此版本不能修改数据库中的档案，未导入任何记录。\n"},
-    };
-    for (const auto& command : refused) {
-        SCOPED_TRACE(command.args.front());
-        RunOptions options;
-        options.args = command.args;
-        options.separateErr = true;
-        // An administrator's login is offered on the input: it is never read.
-        const RunResult r = store.run(kAdminLogin, options);
-        EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.out, command.out);
-        EXPECT_EQ(r.err, "");
+// Journal lines without their times: two runs of the same change are never sure to share a
+// second.
+std::string withoutTimes(const std::string& journal) {
+    std::string result;
+    size_t start = 0;
+    while (start < journal.size()) {
+        size_t end = journal.find('\n', start);
+        if (end == std::string::npos) end = journal.size();
+        const std::string line = journal.substr(start, end - start);
+        const size_t tab = line.find('\t');
+        result += (tab == std::string::npos ? line : line.substr(tab)) + "\n";
+        start = end + 1;
     }
-    EXPECT_EQ(contents(), before);
-    EXPECT_EQ(store.dir.files(), filesBefore);
+    return result;
 }
 
-TEST(DatabaseStore, ALoginLeavesATokenOfAnotherRoundCountAsItIs) {
+// Accounts and roles of an account file: the tokens of passwords set in a run differ by their
+// salt, whichever store keeps them.
+std::string accountsAndRoles(const std::string& users) {
+    std::string result;
+    size_t start = 0;
+    while (start < users.size()) {
+        size_t end = users.find('\n', start);
+        if (end == std::string::npos) end = users.size();
+        const std::string line = users.substr(start, end - start);
+        const size_t first = line.find('\t');
+        const size_t last = line.rfind('\t');
+        result += line.substr(0, first) + " " + line.substr(last + 1) + "\n";
+        start = end + 1;
+    }
+    return result;
+}
+
+// A screen's output with the history's times taken out.
+std::string timesMasked(const std::string& out) {
+    static const std::regex time("[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}");
+    return std::regex_replace(out, time, "T");
+}
+
+}  // namespace
+
+TEST(SameBytesFromBothStores, EveryChangeAndTheFilesItLeaves) {
+    SKIP_WITHOUT_TEST_SERVER();
+    StoreDir files(StoreKind::files, screenRegister());
+    StoreDir database(StoreKind::database, screenRegister());
+    const std::string admin = kAdminLogin;
+    const std::string later = dayFromToday(50);
+    const std::string sessions[] = {
+        // crew members: added, a number taken, edited, an edit of no one, deleted, listed
+        admin +
+            "1\n3\nC010\n新人\n男\n1990-01-01\n水手\n139\n\n3\nC001\n重号\n男\n1990-01-01\n"
+            "水手\n1\n\n4\nC002\n李改\n\n1991-2-3\n\n555\n\n4\nC404\n\n5\nC003\ny\n\n5\n"
+            "C404\n\n1\n\n0\n0\n",
+        // certificates: added, a number taken, an owner that is not there, edited, deleted
+        admin + "2\n2\nC001\n3\nNEW-1\n\n2024-01-01\n" + later + "\n局\n救生\n\n2\nC001\n3\n" +
+            "A1100\n\n2024-01-01\n" + later + "\n局\n救生\n\n2\nC404\n\n3\nB1000\n\n新局\n\n" +
+            dayFromToday(200) + "\n\n\n\n4\nB1005\ny\n\n4\nB404\n\n1\nC001\n\n1\nC002\n\n0\n0\n",
+        // a crew member with certificates deleted
+        admin + "1\n5\nC002\ny\n\n1\n\n0\n0\n",
+        // accounts: added, a name taken, a password set, a password of no one
+        admin + "6\n1\nclerk\nclerkpw\n2\n\n1\nop\nx\n2\n\n2\nop\nnewpw\n\n2\nghost\n\n0\n0\n",
+        "clerk\nclerkpw\n0\n",
+        "op\noppw\nop\nnewpw\n0\n",
+        admin + "3\n1\n0\n4\n1\n0\n0\n",
+    };
+    const char* const marks[] = {"新增成功",     "该工号已存在！", "修改已保存",
+                                 "删除成功",     "证书添加成功",   "该证书编号已存在！",
+                                 "账号创建成功", "密码已修改",     "登录成功，欢迎您，clerk"};
+    std::string allFromFiles;
+    for (const std::string& input : sessions) {
+        SCOPED_TRACE(input);
+        const RunResult fromFiles = files.run(input);
+        const RunResult fromDatabase = database.run(input);
+        EXPECT_EQ(fromDatabase.status, fromFiles.status);
+        EXPECT_EQ(fromDatabase.out, fromFiles.out);
+        allFromFiles += fromFiles.out;
+    }
+    for (const char* mark : marks) EXPECT_NE(allFromFiles.find(mark), std::string::npos) << mark;
+
+    // Commands that change the register, then the history of it all.
+    const std::string sheets[][2] = {{"new.csv", "工号,姓名,性别\nC020,赵六,男\nC021,钱七,女\n"},
+                                     {"taken.csv", "工号,姓名,性别\nC022,孙八,男\nC001,赵六,男\n"}};
+    for (const auto& [name, content] : sheets) {
+        files.dir.write(name, content);
+        database.dir.write(name, content);
+    }
+    const std::vector<std::string> commands[] = {
+        {"restore", "C003"}, {"restore", "C003"},           {"restore", "B1005"},
+        {"restore", "C404"}, {"import", "crew", "new.csv"}, {"import", "crew", "taken.csv"},
+        {"history"},         {"history", "C002"},           {"history", "--by", "admin"},
+    };
+    for (const auto& command : commands) {
+        SCOPED_TRACE(command.front() + " " + command.back());
+        RunOptions options;
+        options.args = command;
+        options.separateErr = true;
+        const RunResult fromFiles = files.dir.run(admin, options);
+        const RunResult fromDatabase = database.dir.run(admin, options);
+        EXPECT_GT(fromFiles.out.size(), 10u);
+        EXPECT_EQ(fromDatabase.status, fromFiles.status);
+        EXPECT_EQ(timesMasked(fromDatabase.out), timesMasked(fromFiles.out));
+        EXPECT_EQ(fromDatabase.err, fromFiles.err);
+    }
+
+    // The database written back out is what the text files hold after the same changes.
+    database.dir.makeDir("out");
+    const RunResult exported = runCommand(database.dir, {"db", "export", "out"});
+    ASSERT_EQ(exported.status, 0) << exported.out;
+    EXPECT_EQ(database.dir.read("out/crew.txt"), files.dir.read("crew.txt"));
+    EXPECT_EQ(database.dir.read("out/cert.txt"), files.dir.read("cert.txt"));
+    EXPECT_EQ(withoutTimes(database.dir.read("out/journal.txt")),
+              withoutTimes(files.dir.read("journal.txt")));
+    EXPECT_EQ(accountsAndRoles(database.dir.read("out/user.txt")),
+              accountsAndRoles(files.dir.read("user.txt")));
+    EXPECT_GT(countOf(files.dir.read("journal.txt"), "\n"), 15);
+}
+
+TEST(DatabaseStore, ALoginRenewsATokenOfAnotherRoundCountWithoutAHistoryRow) {
     SKIP_WITHOUT_TEST_SERVER();
     auto files = screenRegister();
     files["user.txt"] = "admin\t" + hashPassword("adminpw", 1000) + "\t1" + dataLineEnd() +
                         userLine("op", "oppw", 2);
     StoreDir store(StoreKind::database, files);
-    const std::string tokens = store.database->query(
-        "SELECT account || token FROM brevinor.account ORDER BY list_position");
+    const auto token = [&](const char* account) {
+        return store.database->query(std::string("SELECT token FROM brevinor.account WHERE "
+                                                 "account = '") +
+                                     account + "'");
+    };
+    const std::string opToken = token("op");
+    const std::string rows = store.database->query("SELECT count(*) FROM brevinor.journal");
+    EXPECT_EQ(tokenRounds(token("admin")), 1000);
     EXPECT_NE(store.run(std::string(kAdminLogin) + "0\n").out.find("登录成功"), std::string::npos);
-    // The renewal would be a save: nothing is written, here or in the database.
+    EXPECT_EQ(tokenRounds(token("admin")), kPasswordIterations);
+    EXPECT_EQ(token("op"), opToken);
+    EXPECT_EQ(store.database->query("SELECT count(*) FROM brevinor.journal"), rows);
+    // The new token logs in, and no file appears beside the database.
+    EXPECT_NE(store.run(std::string(kAdminLogin) + "0\n").out.find("登录成功"), std::string::npos);
     EXPECT_FALSE(store.dir.exists("user.txt"));
-    EXPECT_EQ(store.database->query(
-                  "SELECT account || token FROM brevinor.account ORDER BY list_position"),
-              tokens);
 }

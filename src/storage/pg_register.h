@@ -1,0 +1,49 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "model/register_database.h"
+
+class PgConnection;
+struct PgWriteFailure;
+
+// The register, accounts and history of one database, as the run's managers see them. Every
+// change is one transaction that first takes kWriterLock, so writers follow one another and the
+// history's ids follow the order of commits; memory changes only with what was committed.
+class PgRegister : public RegisterDatabase {
+  public:
+    explicit PgRegister(PgConnection& db) : db_(db) {}
+
+    // The managers memory is kept in; either may be absent (a command without accounts).
+    void attach(CrewManager* manager) { manager_ = manager; }
+    void attach(AuthManager* auth) { auth_ = auth; }
+    // The history row memory was last brought up to: start-up reads it with the register.
+    void seen(long long id) { lastId_ = id; }
+    long long lastSeen() const { return lastId_; }
+
+    ChangeResult apply(CrewManager& manager, const std::vector<Change>& changes) override;
+    ChangeResult apply(AuthManager& auth, const AccountChange& change) override;
+    bool renewToken(const std::string& account, const std::string& oldToken,
+                    const std::string& token) override;
+    void refresh() override;
+
+  private:
+    // A connection lost by an earlier action is made again first.
+    bool connected();
+    // Begins a writing transaction under the lock and, with catchUpToo, brings memory up to
+    // date in it.
+    bool begin(bool catchUpToo);
+    // Applies the history rows after the last seen one to memory.
+    bool catchUp();
+    // Commits a transaction whose history rows carry changeId: true when it is committed, also
+    // when the connection was lost during the commit and a new one finds the rows. retry is set
+    // for a serialization failure.
+    bool commit(const std::string& changeId, bool& retry);
+    void rollback();
+
+    PgConnection& db_;
+    CrewManager* manager_ = nullptr;
+    AuthManager* auth_ = nullptr;
+    long long lastId_ = 0;
+};
