@@ -159,6 +159,19 @@ bool applyJournalRows(CrewManager* manager, const std::vector<PgJournalRow>& row
     bool accounts = false;
     // A crew member's deletion is followed by rows of the certificates that went with them.
     std::unordered_set<std::string> deletedCrews;
+    // Another run's import brings many additions: past a few rows the crew members are looked
+    // up by staff number instead of by a walk over the register each.
+    const bool indexed = rows.size() > 32 && manager != nullptr;
+    std::unordered_map<std::string, Crew*> byId;
+    if (indexed) {
+        byId.reserve(manager->crews.size() + rows.size());
+        for (Crew* crew : manager->crews) byId.emplace(crew->id, crew);
+    }
+    const auto crewNamed = [&](const std::string& id) -> Crew* {
+        if (!indexed) return findCrew(*manager, id);
+        const auto found = byId.find(id);
+        return found == byId.end() ? nullptr : found->second;
+    };
     CertPlace place;
     for (const PgJournalRow& row : rows) {
         if (row.action == kAddAccountWord || row.action == kSetPasswordWord) {
@@ -167,16 +180,22 @@ bool applyJournalRows(CrewManager* manager, const std::vector<PgJournalRow>& row
         }
         if (manager == nullptr) continue;
         if (row.action == actionWord(Change::addCrew)) {
-            if (findCrew(*manager, row.key) != nullptr) continue;
-            if (Crew* crew = crewFromFields(fieldsOf(row.after))) manager->crews.push_back(crew);
+            if (crewNamed(row.key) != nullptr) continue;
+            if (Crew* crew = crewFromFields(fieldsOf(row.after))) {
+                manager->crews.push_back(crew);
+                if (indexed) byId.emplace(crew->id, crew);
+            }
         } else if (row.action == actionWord(Change::editCrew)) {
             replaceCrew(*manager, row.key, row.after);
         } else if (row.action == actionWord(Change::deleteCrew)) {
-            if (Crew* crew = findCrew(*manager, row.key)) eraseCrew(*manager, crew);
+            if (Crew* crew = crewNamed(row.key)) {
+                byId.erase(row.key);
+                eraseCrew(*manager, crew);
+            }
             deletedCrews.insert(row.key);
         } else if (row.action == actionWord(Change::addCert)) {
             const std::vector<std::string_view> fields = fieldsOf(row.after);
-            Crew* owner = fields.size() > 1 ? findCrew(*manager, std::string(fields[1])) : nullptr;
+            Crew* owner = fields.size() > 1 ? crewNamed(std::string(fields[1])) : nullptr;
             if (owner == nullptr) continue;
             if (Certificate* cert = certFromFields(fields)) owner->certs.push_back(cert);
         } else if (row.action == actionWord(Change::editCert)) {

@@ -38,7 +38,17 @@ const std::optional<std::string> keep;
 
 // Each case a list of changes one dialogue or command makes.
 std::vector<std::vector<Change>> cases() {
+    // an import: more rows than a walk over the register each is worth
+    std::vector<Change> imported;
+    for (int i = 0; i < 40; ++i) {
+        const std::string id = "I" + std::to_string(i);
+        imported.push_back(change(Change::addCrew, id, {id, "新", "女", "1990-01-01", "水手", ""}));
+        imported.push_back(change(Change::addCert, id + "-1",
+                                  {id + "-1", i % 2 == 0 ? id : "C2", "3", "培训", "2024-01-01",
+                                   "2029-01-01", "局", "救生", ""}));
+    }
     return {
+        imported,
         {change(Change::addCrew, "C9", {"C9", "新人", "男", "1990-01-01", "水手", "1"})},
         {change(Change::editCrew, "C2", {keep, "李改", keep, keep, keep, "555"})},
         {change(Change::deleteCrew, "C1")},
@@ -78,21 +88,27 @@ TEST(PgMemory, AChangeTakenBackLeavesTheRegisterAsItWas) {
 }
 
 TEST(PgMemory, AnotherRunsJournalRowsGiveTheRegisterItSaved) {
-    // One run makes every change in turn; the other applies only the rows each one journalled.
+    // One run makes every change in turn; the others apply only the rows each one journalled:
+    // one of them change by change, the other all at once (as after a long absence).
     Register writer;
-    Register reader;
-    std::vector<PgJournalRow> rows;
+    Register stepwise;
+    Register atOnce;
+    std::vector<PgJournalRow> all;
     for (const std::vector<Change>& changes : cases()) {
         const ChangeResult result = writer.manager.applyInMemory(changes);
         if (result.outcome != Outcome::saved) continue;  // a key an earlier case deleted
+        std::vector<PgJournalRow> rows;
         for (const RecordChange& record : result.records) {
-            rows.push_back({static_cast<long long>(rows.size() + 1), actionWord(record.kind),
-                            record.key, record.before, record.after});
+            rows.push_back({static_cast<long long>(all.size() + rows.size() + 1),
+                            actionWord(record.kind), record.key, record.before, record.after});
         }
+        EXPECT_FALSE(applyJournalRows(&stepwise.manager, rows));
+        all.insert(all.end(), rows.begin(), rows.end());
     }
-    ASSERT_GT(rows.size(), 10u);
-    EXPECT_FALSE(applyJournalRows(&reader.manager, rows));
-    EXPECT_EQ(reader.text(), writer.text());
+    ASSERT_GT(all.size(), 90u);
+    EXPECT_FALSE(applyJournalRows(&atOnce.manager, all));
+    EXPECT_EQ(stepwise.text(), writer.text());
+    EXPECT_EQ(atOnce.text(), writer.text());
 }
 
 TEST(PgMemory, AccountRowsAskForTheAccountsToBeReadAgain) {
