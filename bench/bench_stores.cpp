@@ -11,7 +11,8 @@
 // program's start does after the login; "one change" is an edit of one crew member's phone,
 // saved; "screen after another run's change" is another run (a second store of its own, in
 // this process, with its own connection) saving one edit, then this run bringing memory up to
-// date and counting the main menu's figures; "due 30" is the whole command, run as a process.
+// date (printed apart too) and counting the main menu's figures; "due 30" is the whole command, run
+// as a process.
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -117,12 +118,12 @@ Change phoneEdit(const std::string& id, int n) {
 }
 
 struct Row {
-    double startUp, change, screen, due;
+    double startUp, change, catchUp, screen, due;
 };
 
 Row measure(const std::string& program, const std::string& dir, int runs) {
     Row row{};
-    std::vector<double> startUps, changes, screens, dues;
+    std::vector<double> startUps, changes, catchUps, screens, dues;
     for (int i = 0; i < runs; ++i) {
         const double begun = now();
         auto run = start(dir);
@@ -139,6 +140,7 @@ Row measure(const std::string& program, const std::string& dir, int runs) {
         const int today = Date::today().toDays();
         const double drawn = now();
         run->manager.refresh();
+        catchUps.push_back(now() - drawn);
         const ExpiryCounts counts = countExpiry(run->manager, today);
         screens.push_back(now() - drawn);
         if (counts.certs == 0 ||
@@ -149,6 +151,7 @@ Row measure(const std::string& program, const std::string& dir, int runs) {
     }
     row.startUp = median(startUps);
     row.change = median(changes);
+    row.catchUp = median(catchUps);
     row.screen = median(screens);
     row.due = median(dues);
     return row;
@@ -180,6 +183,7 @@ int main(int argc, char** argv) {
     PgConnection admin;
     std::string error;
     if (!admin.open(connection + " dbname=postgres", error)) fail("no server: " + error);
+    admin.run("SET client_min_messages = warning");
     admin.run("DROP DATABASE IF EXISTS brevinor_bench");
     if (!admin.run("CREATE DATABASE brevinor_bench ENCODING 'UTF8' TEMPLATE template0").ok()) {
         fail("cannot create the database brevinor_bench");
@@ -201,6 +205,7 @@ int main(int argc, char** argv) {
     };
     print("start-up (open, read the register)", fromFiles.startUp, fromDatabase.startUp);
     print("one change", fromFiles.change, fromDatabase.change);
+    print("  of which bringing memory up to date", fromFiles.catchUp, fromDatabase.catchUp);
     print("screen after another run's change", fromFiles.screen, fromDatabase.screen);
     print("due 30", fromFiles.due, fromDatabase.due);
 
