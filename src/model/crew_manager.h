@@ -58,8 +58,7 @@ class CrewManager : public CrewRegister {
     std::vector<AlertItem> collectAlerts(int maxDays, int minDays) const;
 
   private:
-    friend class RegisterDatabase;
-    class RegisterFiles;
+    friend class RegisterFiles;
     std::unique_ptr<RegisterFiles> files_;
     // Changes in memory whose save failed: the history gets them with the next save.
     std::vector<RecordChange> unsaved_;

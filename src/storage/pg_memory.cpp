@@ -174,33 +174,34 @@ bool applyJournalRows(CrewManager* manager, const std::vector<PgJournalRow>& row
     };
     CertPlace place;
     for (const PgJournalRow& row : rows) {
-        if (row.action == kAddAccountWord || row.action == kSetPasswordWord) {
+        const JournalAction action = actionOf(row.action);
+        if (action == JournalAction::addAccount || action == JournalAction::setPassword) {
             accounts = true;
             continue;
         }
         if (manager == nullptr) continue;
-        if (row.action == actionWord(Change::addCrew)) {
+        if (action == JournalAction::addCrew) {
             if (crewNamed(row.key) != nullptr) continue;
             if (Crew* crew = crewFromFields(fieldsOf(row.after))) {
                 manager->crews.push_back(crew);
                 if (indexed) byId.emplace(crew->id, crew);
             }
-        } else if (row.action == actionWord(Change::editCrew)) {
+        } else if (action == JournalAction::editCrew) {
             replaceCrew(*manager, row.key, row.after);
-        } else if (row.action == actionWord(Change::deleteCrew)) {
+        } else if (action == JournalAction::deleteCrew) {
             if (Crew* crew = crewNamed(row.key)) {
                 byId.erase(row.key);
                 eraseCrew(*manager, crew);
             }
             deletedCrews.insert(row.key);
-        } else if (row.action == actionWord(Change::addCert)) {
+        } else if (action == JournalAction::addCert) {
             const std::vector<std::string_view> fields = fieldsOf(row.after);
             Crew* owner = fields.size() > 1 ? crewNamed(std::string(fields[1])) : nullptr;
             if (owner == nullptr) continue;
             if (Certificate* cert = certFromFields(fields)) owner->certs.push_back(cert);
-        } else if (row.action == actionWord(Change::editCert)) {
+        } else if (action == JournalAction::editCert) {
             replaceCert(*manager, row.key, row.after);
-        } else if (row.action == actionWord(Change::deleteCert)) {
+        } else if (action == JournalAction::deleteCert) {
             const std::vector<std::string_view> fields = fieldsOf(row.before);
             if (fields.size() > 1 && deletedCrews.count(std::string(fields[1])) > 0) continue;
             if (findCert(*manager, row.key, place)) eraseCert(place);

@@ -1,13 +1,17 @@
 #include "storage/pg_register.h"
 
+#include <functional>
+
 #include "auth/auth_manager.h"
 #include "model/crew_manager.h"
+#include "model/crew_register.h"
 #include "model/journal.h"
 #include "storage/pg_connection.h"
 #include "storage/pg_load.h"
 #include "storage/pg_memory.h"
 #include "storage/pg_schema.h"
 #include "storage/pg_write.h"
+#include "storage/transaction.h"
 
 namespace {
 
@@ -19,13 +23,58 @@ bool retryable(const PgResult& result) {
     return state == "40001" || state == "40P01";
 }
 
-ChangeResult ended(Outcome outcome) {
-    ChangeResult result;
-    result.outcome = outcome;
-    return result;
-}
-
 }  // namespace
+
+// The database as the store of one change (storage/transaction.h):
+//   lock      BEGIN and the writers' lock. A lock that cannot be had shows as a catch-up that
+//             fails, so the change is never applied to memory.
+//   catch up  The history rows since the last one seen, applied to memory.
+//   write     The change's rows (each locked first) and its history rows with a new change id,
+//             then COMMIT; when anything fails, the transaction is rolled back and the change
+//             taken back out of memory.
+//   unlock    A transaction still open is rolled back.
+class PgChangeStore : public ChangeStore {
+  public:
+    PgChangeStore(PgRegister& reg, std::function<void(const StoredChange&)> takeBack)
+        : reg_(reg), takeBack_(std::move(takeBack)) {}
+
+    bool lock() override {
+        begun_ = reg_.begin();
+        return true;
+    }
+    bool catchUp() override { return begun_ && reg_.catchUp(); }
+    bool write(const StoredChange& change, bool& journalFailed) override {
+        journalFailed = false;
+        const std::string changeId = newChangeId();
+        long long last = reg_.lastId_;
+        bool retry = false;
+        const bool written =
+            !changeId.empty() &&
+            (change.changes != nullptr
+                 ? writeRegisterChanges(reg_.db_, *change.changes, *change.records, failure_)
+                 : writeAccountChange(reg_.db_, *change.account, failure_)) &&
+            writeJournalEntries(reg_.db_, changeId, change.entries, last, failure_) &&
+            reg_.commit(changeId, retry);
+        if (written) {
+            reg_.lastId_ = last;
+            return true;
+        }
+        failure_.retry = failure_.retry || retry;
+        reg_.rollback();
+        takeBack_(change);
+        return false;
+    }
+    void unlock() override { reg_.rollback(); }
+
+    // Why the write failed: a refusal the rules give, or worth trying again.
+    const PgWriteFailure& failure() const { return failure_; }
+
+  private:
+    PgRegister& reg_;
+    std::function<void(const StoredChange&)> takeBack_;
+    bool begun_ = false;
+    PgWriteFailure failure_;
+};
 
 bool PgRegister::connected() {
     if (!db_.broken()) return true;
@@ -37,7 +86,7 @@ void PgRegister::rollback() {
     if (!db_.broken() && db_.inTransaction()) db_.run("ROLLBACK");
 }
 
-bool PgRegister::begin(bool catchUpToo) {
+bool PgRegister::begin() {
     if (!connected()) return false;
     PgResult begun = db_.run("BEGIN");
     // A connection the server dropped since the last action shows only now: one new one.
@@ -46,7 +95,7 @@ bool PgRegister::begin(bool catchUpToo) {
         if (!db_.reopen(error)) return false;
         begun = db_.run("BEGIN");
     }
-    if (!begun.ok() || !db_.run(kWriterLock).ok() || (catchUpToo && !catchUp())) {
+    if (!begun.ok() || !db_.run(kWriterLock).ok()) {
         rollback();
         return false;
     }
@@ -79,74 +128,91 @@ bool PgRegister::commit(const std::string& changeId, bool& retry) {
 
 ChangeResult PgRegister::apply(CrewManager& manager, const std::vector<Change>& changes) {
     manager_ = &manager;
+    ChangeResult result;
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
-        // Memory is brought up to date under the lock, so the change is checked against the
-        // register as it is committed now.
-        if (!begin(true)) return ended(Outcome::saveFailed);
-        const MemoryUndo undo = undoFor(manager, changes);
-        ChangeResult result = manager.applyInMemory(changes);
-        if (result.outcome != Outcome::saved) {
-            rollback();
-            return result;
-        }
-        const PgJournalStamp stamp{newChangeId(), journalTime(), manager.account};
-        long long last = lastId_;
-        PgWriteFailure failure;
-        bool retry = false;
-        if (!stamp.changeId.empty() &&
-            writeRegisterChanges(db_, changes, result.records, stamp, last, failure) &&
-            commit(stamp.changeId, retry)) {
-            lastId_ = last;
-            return result;
-        }
-        rollback();
-        undoInMemory(manager, undo, result.records);
-        if (failure.retry || retry) continue;
-        return ended(failure.outcome);
+        MemoryUndo undo;
+        PgChangeStore store(*this, [&](const StoredChange& stored) {
+            undoInMemory(manager, undo, *stored.records);
+        });
+        // Only this change's records and history rows: memory holds nothing unsaved.
+        const auto toStore = [&](const ChangeResult& applied) {
+            StoredChange stored;
+            stored.changes = &changes;
+            stored.records = &applied.records;
+            const std::string time = journalTime();
+            stored.entries.reserve(applied.records.size());
+            for (const RecordChange& record : applied.records) {
+                stored.entries.push_back(journalEntry(time, manager.account, actionOf(record.kind),
+                                                      record.key, record.before, record.after));
+            }
+            return stored;
+        };
+        result = transact(
+            store,
+            [&] {
+                undo = undoFor(manager, changes);
+                return applyChange(manager, changes);
+            },
+            toStore);
+        if (result.outcome != Outcome::saveFailed) return result;
+        if (store.failure().retry) continue;
+        result.outcome = store.failure().outcome;
+        return result;
     }
-    return ended(Outcome::saveFailed);
+    return result;
 }
 
 ChangeResult PgRegister::apply(AuthManager& auth, const AccountChange& change) {
     auth_ = &auth;
+    ChangeResult result;
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
-        if (!begin(true)) return ended(Outcome::saveFailed);
-        User* user = nullptr;
-        for (User& one : auth.users) {
-            if (one.account == change.account) {
-                user = &one;
+        std::string oldToken;
+        PgChangeStore store(*this, [&](const StoredChange&) {
+            // Back out of memory: the new account, or the new token.
+            for (size_t i = auth.users.size(); i-- > 0;) {
+                if (auth.users[i].account != change.account) continue;
+                if (change.kind == AccountChange::addAccount)
+                    auth.users.erase(auth.users.begin() + static_cast<std::ptrdiff_t>(i));
+                else
+                    auth.users[i].password = oldToken;
                 break;
             }
-        }
-        const bool adding = change.kind == AccountChange::addAccount;
-        if (adding == (user != nullptr)) {
-            rollback();
-            return ended(adding ? Outcome::keyTaken : Outcome::notFound);
-        }
-        const PgJournalStamp stamp{newChangeId(), journalTime(), auth.account};
-        long long last = lastId_;
-        PgWriteFailure failure;
-        bool retry = false;
-        if (!stamp.changeId.empty() && writeAccountChange(db_, change, stamp, last, failure) &&
-            commit(stamp.changeId, retry)) {
-            lastId_ = last;
-            if (adding)
-                auth.users.push_back(User{change.account, change.token, change.role});
-            else
-                user->password = change.token;
-            return ended(Outcome::saved);
-        }
-        rollback();
-        if (failure.retry || retry) continue;
-        return ended(failure.outcome);
+        });
+        const auto toStore = [&](const ChangeResult&) {
+            // The history names the account and its role, never a password or its token.
+            const bool adding = change.kind == AccountChange::addAccount;
+            StoredChange stored;
+            stored.account = &change;
+            stored.entries.push_back(journalEntry(
+                journalTime(), auth.account,
+                adding ? JournalAction::addAccount : JournalAction::setPassword, change.account, "",
+                adding ? change.account + "\t" + std::to_string(change.role) : ""));
+            return stored;
+        };
+        result = transact(
+            store,
+            [&] {
+                for (const User& user : auth.users) {
+                    if (user.account == change.account) {
+                        oldToken = user.password;
+                        break;
+                    }
+                }
+                return applyAccountChange(auth.users, change);
+            },
+            toStore);
+        if (result.outcome != Outcome::saveFailed) return result;
+        if (store.failure().retry) continue;
+        result.outcome = store.failure().outcome;
+        return result;
     }
-    return ended(Outcome::saveFailed);
+    return result;
 }
 
 bool PgRegister::renewToken(const std::string& account, const std::string& oldToken,
                             const std::string& token) {
     // Memory is not brought up to date here: the caller holds one of the accounts.
-    if (!begin(false)) return false;
+    if (!begin()) return false;
     const PgResult renewed =
         db_.run("UPDATE brevinor.account SET token = $3 WHERE account = $1 AND token = $2",
                 {account, oldToken, token});

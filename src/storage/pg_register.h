@@ -6,11 +6,13 @@
 #include "model/register_database.h"
 
 class PgConnection;
-struct PgWriteFailure;
 
-// The register, accounts and history of one database, as the run's managers see them. Every
-// change is one transaction that first takes kWriterLock, so writers follow one another and the
-// history's ids follow the order of commits; memory changes only with what was committed.
+// The register, accounts and history of one database, as the run's managers see them. Each
+// change goes through the transaction of storage/transaction.h with the database as its store
+// (PgChangeStore in pg_register.cpp): one database transaction that first takes kWriterLock, so
+// writers follow one another and the history's ids follow the order of commits. Unlike the text
+// files' store, memory keeps only what was committed: a change whose transaction failed is
+// taken back out of memory.
 class PgRegister : public RegisterDatabase {
   public:
     explicit PgRegister(PgConnection& db) : db_(db) {}
@@ -29,11 +31,12 @@ class PgRegister : public RegisterDatabase {
     void refresh() override;
 
   private:
+    friend class PgChangeStore;
+
     // A connection lost by an earlier action is made again first.
     bool connected();
-    // Begins a writing transaction under the lock and, with catchUpToo, brings memory up to
-    // date in it.
-    bool begin(bool catchUpToo);
+    // Begins a writing transaction under the lock.
+    bool begin();
     // Applies the history rows after the last seen one to memory.
     bool catchUp();
     // Commits a transaction whose history rows carry changeId: true when it is committed, also

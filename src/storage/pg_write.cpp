@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <optional>
 
-#include "auth/auth_manager.h"
 #include "model/fields.h"
 #include "model/journal.h"
 #include "platform/crypto.h"
@@ -98,20 +97,6 @@ Parameters recordParameters(const RecordChange& record, const Change* change, si
     return parameters;
 }
 
-bool addJournalRow(PgConnection& db, const PgJournalStamp& stamp, const char* action,
-                   const std::string& key, const std::string& before, const std::string& after,
-                   long long& lastId, PgWriteFailure& failure) {
-    const auto orNull = [](const std::string& text) {
-        return text.empty() ? std::optional<std::string>() : std::optional<std::string>(text);
-    };
-    const PgResult result =
-        db.runNullable(kAddJournal, {stamp.changeId, stamp.time, stamp.account, std::string(action),
-                                     key, orNull(before), orNull(after)});
-    if (!result.ok()) return failed(result, failure);
-    lastId = std::stoll(result.value(0, 0));
-    return true;
-}
-
 bool writeRecord(PgConnection& db, const RecordChange& record, const Change* change, bool withOwner,
                  PgWriteFailure& failure) {
     switch (record.kind) {
@@ -162,8 +147,7 @@ std::string newChangeId() {
 }
 
 bool writeRegisterChanges(PgConnection& db, const std::vector<Change>& changes,
-                          const std::vector<RecordChange>& records, const PgJournalStamp& stamp,
-                          long long& lastId, PgWriteFailure& failure) {
+                          const std::vector<RecordChange>& records, PgWriteFailure& failure) {
     // Each change's records begin with its own; a crew member's deletion is followed by those of
     // the certificates deleted with them.
     size_t next = 0;
@@ -172,29 +156,31 @@ bool writeRegisterChanges(PgConnection& db, const std::vector<Change>& changes,
         const bool ownRecord = next < changes.size() && changes[next].kind == record.kind &&
                                changes[next].key == record.key;
         if (ownRecord) change = &changes[next++];
-        if (!writeRecord(db, record, change, ownRecord, failure) ||
-            !addJournalRow(db, stamp, actionWord(record.kind), record.key, record.before,
-                           record.after, lastId, failure)) {
-            return false;
-        }
+        if (!writeRecord(db, record, change, ownRecord, failure)) return false;
     }
     return true;
 }
 
-bool writeAccountChange(PgConnection& db, const AccountChange& change, const PgJournalStamp& stamp,
-                        long long& lastId, PgWriteFailure& failure) {
-    const std::string role = std::to_string(change.role);
+bool writeAccountChange(PgConnection& db, const AccountChange& change, PgWriteFailure& failure) {
     if (change.kind == AccountChange::addAccount) {
-        if (!oneRow(db, kAddAccount, {change.account, change.token, role}, Outcome::saveFailed,
-                    failure)) {
-            return false;
-        }
-        return addJournalRow(db, stamp, kAddAccountWord, change.account, "",
-                             change.account + "\t" + role, lastId, failure);
+        return oneRow(db, kAddAccount, {change.account, change.token, std::to_string(change.role)},
+                      Outcome::saveFailed, failure);
     }
     return oneRow(db, kLockAccount, {change.account}, Outcome::notFound, failure) &&
-           oneRow(db, kSetPassword, {change.account, change.token}, Outcome::notFound, failure) &&
-           addJournalRow(db, stamp, kSetPasswordWord, change.account, "", "", lastId, failure);
+           oneRow(db, kSetPassword, {change.account, change.token}, Outcome::notFound, failure);
+}
+
+bool writeJournalEntries(PgConnection& db, const std::string& changeId,
+                         const std::vector<JournalEntry>& entries, long long& lastId,
+                         PgWriteFailure& failure) {
+    for (const JournalEntry& entry : entries) {
+        const PgResult result =
+            db.runNullable(kAddJournal, {changeId, entry.time, entry.account, entry.word, entry.key,
+                                         entry.before, entry.after});
+        if (!result.ok()) return failed(result, failure);
+        lastId = std::stoll(result.value(0, 0));
+    }
+    return true;
 }
 
 bool lastJournalId(PgConnection& db, long long& id, std::string& error) {

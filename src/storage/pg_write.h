@@ -4,10 +4,9 @@
 #include <vector>
 
 #include "model/change.h"
+#include "model/journal.h"
 
 class PgConnection;
-class AuthManager;
-struct AccountChange;
 
 // The statements of one change, inside a transaction the caller has begun and locked with
 // kWriterLock. Each returns false with the failure: the caller rolls back.
@@ -22,29 +21,23 @@ struct PgWriteFailure {
     std::string message;
 };
 
-// One history row: the change's id, the moment as the history writes it, who made it.
-struct PgJournalStamp {
-    std::string changeId;
-    std::string time;
-    std::string account;
-};
-
 // A random change id (a version 4 UUID in its text form), empty when no random bytes could be
 // had.
 std::string newChangeId();
 
 // Writes the records a list of changes gave when applied in memory: each row they touch is
 // locked first, an edit writes only the fields typed (and those the record's own form changed),
-// a crew member's deletion takes their certificates with it, and every record gets its history
-// row. lastId is the id of the last history row written.
+// and a crew member's deletion takes their certificates with it.
 bool writeRegisterChanges(PgConnection& db, const std::vector<Change>& changes,
-                          const std::vector<RecordChange>& records, const PgJournalStamp& stamp,
-                          long long& lastId, PgWriteFailure& failure);
+                          const std::vector<RecordChange>& records, PgWriteFailure& failure);
 
-// An account change with its history row (which names the account and its role, never a
-// token).
-bool writeAccountChange(PgConnection& db, const AccountChange& change, const PgJournalStamp& stamp,
-                        long long& lastId, PgWriteFailure& failure);
+// An account change, its row locked first.
+bool writeAccountChange(PgConnection& db, const AccountChange& change, PgWriteFailure& failure);
+
+// The history rows of one change, each carrying its id; lastId is the id of the last one.
+bool writeJournalEntries(PgConnection& db, const std::string& changeId,
+                         const std::vector<JournalEntry>& entries, long long& lastId,
+                         PgWriteFailure& failure);
 
 // The last history row's id, 0 for none.
 bool lastJournalId(PgConnection& db, long long& id, std::string& error);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "model/crew_manager.h"
+#include "model/crew_register.h"
 #include "model/journal.h"
 
 namespace {
@@ -79,7 +80,7 @@ TEST(PgMemory, AChangeTakenBackLeavesTheRegisterAsItWas) {
         Register reg;
         const std::string before = reg.text();
         const MemoryUndo undo = undoFor(reg.manager, changes);
-        const ChangeResult result = reg.manager.applyInMemory(changes);
+        const ChangeResult result = applyChange(reg.manager, changes);
         ASSERT_EQ(result.outcome, Outcome::saved);
         ASSERT_NE(reg.text(), before);
         undoInMemory(reg.manager, undo, result.records);
@@ -95,12 +96,13 @@ TEST(PgMemory, AnotherRunsJournalRowsGiveTheRegisterItSaved) {
     Register atOnce;
     std::vector<PgJournalRow> all;
     for (const std::vector<Change>& changes : cases()) {
-        const ChangeResult result = writer.manager.applyInMemory(changes);
+        const ChangeResult result = applyChange(writer.manager, changes);
         if (result.outcome != Outcome::saved) continue;  // a key an earlier case deleted
         std::vector<PgJournalRow> rows;
         for (const RecordChange& record : result.records) {
             rows.push_back({static_cast<long long>(all.size() + rows.size() + 1),
-                            actionWord(record.kind), record.key, record.before, record.after});
+                            actionWord(actionOf(record.kind)), record.key, record.before,
+                            record.after});
         }
         EXPECT_FALSE(applyJournalRows(&stepwise.manager, rows));
         all.insert(all.end(), rows.begin(), rows.end());
@@ -114,7 +116,9 @@ TEST(PgMemory, AnotherRunsJournalRowsGiveTheRegisterItSaved) {
 TEST(PgMemory, AccountRowsAskForTheAccountsToBeReadAgain) {
     Register reader;
     const std::string before = reader.text();
-    EXPECT_TRUE(applyJournalRows(&reader.manager, {{1, kAddAccountWord, "clerk", "", "clerk\t2"}}));
-    EXPECT_TRUE(applyJournalRows(nullptr, {{2, kSetPasswordWord, "clerk", "", ""}}));
+    EXPECT_TRUE(applyJournalRows(
+        &reader.manager, {{1, actionWord(JournalAction::addAccount), "clerk", "", "clerk\t2"}}));
+    EXPECT_TRUE(
+        applyJournalRows(nullptr, {{2, actionWord(JournalAction::setPassword), "clerk", "", ""}}));
     EXPECT_EQ(reader.text(), before);
 }
