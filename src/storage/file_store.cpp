@@ -39,6 +39,13 @@ bool FolderStore::lock() {
     return true;
 }
 
+std::vector<FileStamp> FolderStore::ownStamps() const {
+    const std::vector<std::string> files = folderFiles();
+    std::vector<FileStamp> stamps;
+    for (size_t i = 0; i < ownFiles_; ++i) stamps.push_back(stampOf(files[i]));
+    return stamps;
+}
+
 bool FolderStore::catchUp() { return !stale() || loadLocked(); }
 
 bool FolderStore::write(const StoredChange& change, bool& journalFailed) {
@@ -72,8 +79,7 @@ bool RegisterFiles::load() {
 }
 
 bool RegisterFiles::loadLocked() {
-    const FileStamp crewStamp = stampOf(manager_.crewFile);
-    const FileStamp certStamp = stampOf(manager_.certFile);
+    const std::vector<FileStamp> stamps = ownStamps();
     const RegisterRead read =
         readRegister(linesOfFile(manager_.crewFile), linesOfFile(manager_.certFile), manager_);
     if (read != RegisterRead::ok) {
@@ -83,13 +89,8 @@ bool RegisterFiles::loadLocked() {
     }
     manager_.unsaved_.clear();  // another run's register replaces changes that were never saved
     manager_.unreadableFile.clear();
-    crewSeen_ = crewStamp;
-    certSeen_ = certStamp;
+    seen_ = stamps;
     return true;
-}
-
-bool RegisterFiles::stale() const {
-    return stampOf(manager_.crewFile) != crewSeen_ || stampOf(manager_.certFile) != certSeen_;
 }
 
 bool RegisterFiles::refresh() {
@@ -134,8 +135,7 @@ bool RegisterFiles::saveLocked(std::vector<std::string> lines, bool& journalFail
     journalFailed = saved.journalFailed;
     manager_.crewRejected.clear();
     manager_.certRejected.clear();
-    crewSeen_ = stampOf(crewFile);
-    certSeen_ = stampOf(certFile);
+    seen_ = ownStamps();
     return true;
 }
 
@@ -147,14 +147,14 @@ std::vector<std::string> AccountFiles::folderFiles() const {
 }
 
 bool AccountFiles::loadLocked() {
-    const FileStamp stamp = stampOf(auth_.userFile);
+    const std::vector<FileStamp> stamps = ownStamps();
     AccountsRead read;
     if (!readAccounts(linesOfFile(auth_.userFile), read)) return false;
     auth_.users = std::move(read.users);
     auth_.lockedAccounts = std::move(read.locked);
     upgraded_ = read.upgraded;
     onlyAccountLines_ = read.onlyAccountLines;
-    seen_ = stamp;
+    seen_ = stamps;
     return true;
 }
 
@@ -182,8 +182,6 @@ void AccountFiles::refresh() {
     lockFolder(shared, auth_.userFile, false);
     loadLocked();
 }
-
-bool AccountFiles::stale() const { return stampOf(auth_.userFile) != seen_; }
 
 void AccountFiles::renewToken(User& user, const std::string& token) {
     if (!lock()) return;
@@ -218,6 +216,6 @@ bool AccountFiles::saveLocked(std::vector<std::string> lines, bool& journalFaile
                                 : std::function<bool()>());
     if (!saved.saved) return false;
     journalFailed = saved.journalFailed;
-    seen_ = stampOf(userFile);
+    seen_ = ownStamps();
     return true;
 }

@@ -28,11 +28,16 @@ class FolderStore : public ChangeStore {
     bool saveAll();
 
   protected:
-    // The data files of the folder, whose interrupted saves this run may finish; the first
-    // names the folder.
+    // `ownFiles`: how many of the folder's files, first in folderFiles(), this store reads.
+    explicit FolderStore(size_t ownFiles) : seen_(ownFiles), ownFiles_(ownFiles) {}
+
+    // The data files of the folder, whose interrupted saves this run may finish: this store's
+    // own first, the first of them naming the folder.
     virtual std::vector<std::string> folderFiles() const = 0;
-    // Whether another run saved since this run last read or wrote the files.
-    virtual bool stale() const = 0;
+    // The stamps of this store's own files as they are now.
+    std::vector<FileStamp> ownStamps() const;
+    // Whether another run saved since this run last read or wrote its files.
+    bool stale() const { return ownStamps() != seen_; }
     // Reads the files into memory, under a lock already held.
     virtual bool loadLocked() = 0;
     // Saves under the exclusive lock with the history lines given. With checkCurrent, memory
@@ -41,11 +46,16 @@ class FolderStore : public ChangeStore {
                             bool checkCurrent) = 0;
 
     FileLock lock_;
+    // The stamps of this store's own files when it last read or wrote them.
+    std::vector<FileStamp> seen_;
+
+  private:
+    size_t ownFiles_;
 };
 
 class RegisterFiles : public FolderStore {
   public:
-    explicit RegisterFiles(CrewManager& manager) : manager_(manager) {}
+    explicit RegisterFiles(CrewManager& manager) : FolderStore(2), manager_(manager) {}
 
     // Reads both files under the folder's shared lock, finishing first a save another run left
     // half done. False when the crew file, or a certificate file that exists, cannot be read.
@@ -56,7 +66,6 @@ class RegisterFiles : public FolderStore {
 
   protected:
     std::vector<std::string> folderFiles() const override;
-    bool stale() const override;
     bool loadLocked() override;
     // Lines moved out of the data files to the side files are journalled too.
     bool saveLocked(std::vector<std::string> lines, bool& journalFailed,
@@ -64,13 +73,11 @@ class RegisterFiles : public FolderStore {
 
   private:
     CrewManager& manager_;
-    FileStamp crewSeen_;
-    FileStamp certSeen_;
 };
 
 class AccountFiles : public FolderStore {
   public:
-    explicit AccountFiles(AuthManager& auth) : auth_(auth) {}
+    explicit AccountFiles(AuthManager& auth) : FolderStore(1), auth_(auth) {}
 
     // Reads the account file; a clear password found there is hashed at once and the file
     // rewritten without it (clearPasswordsKept says when it could not be).
@@ -82,14 +89,12 @@ class AccountFiles : public FolderStore {
 
   protected:
     std::vector<std::string> folderFiles() const override;
-    bool stale() const override;
     bool loadLocked() override;
     bool saveLocked(std::vector<std::string> lines, bool& journalFailed,
                     bool checkCurrent) override;
 
   private:
     AuthManager& auth_;
-    FileStamp seen_;
     bool upgraded_ = false;
     // Every line read that is not blank was an account line.
     bool onlyAccountLines_ = true;

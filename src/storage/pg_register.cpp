@@ -76,6 +76,15 @@ class PgChangeStore : public ChangeStore {
     PgWriteFailure failure_;
 };
 
+// Whether a transaction's result stands, or the database asks for it again. A failed write
+// reports the database's refusal in place of a failed save.
+bool settled(ChangeResult& result, const PgChangeStore& store) {
+    if (result.outcome != Outcome::saveFailed) return true;
+    if (store.failure().retry) return false;
+    result.outcome = store.failure().outcome;
+    return true;
+}
+
 bool PgRegister::connected() {
     if (!db_.broken()) return true;
     std::string error;
@@ -154,10 +163,7 @@ ChangeResult PgRegister::apply(CrewManager& manager, const std::vector<Change>& 
                 return applyChange(manager, changes);
             },
             toStore);
-        if (result.outcome != Outcome::saveFailed) return result;
-        if (store.failure().retry) continue;
-        result.outcome = store.failure().outcome;
-        return result;
+        if (settled(result, store)) return result;
     }
     return result;
 }
@@ -201,10 +207,7 @@ ChangeResult PgRegister::apply(AuthManager& auth, const AccountChange& change) {
                 return applyAccountChange(auth.users, change);
             },
             toStore);
-        if (result.outcome != Outcome::saveFailed) return result;
-        if (store.failure().retry) continue;
-        result.outcome = store.failure().outcome;
-        return result;
+        if (settled(result, store)) return result;
     }
     return result;
 }

@@ -5,6 +5,7 @@
 
 #include "model/fields.h"
 #include "model/journal.h"
+#include "model/records.h"
 #include "platform/crypto.h"
 #include "storage/pg_connection.h"
 
@@ -12,9 +13,8 @@ namespace {
 
 using Parameters = std::vector<std::optional<std::string>>;
 
-// Data-file fields of the two record lines.
-constexpr size_t kCrewFields = 6;  // staff no, name, gender, birth date, rank, phone
-constexpr size_t kCertFields = 9;  // cert no, staff no, kind, name, issued, expires, issuer, extras
+constexpr size_t kCrewFields = CrewField::count;
+constexpr size_t kCertFields = CertField::count;
 
 const char* const kLockCrew = "SELECT 1 FROM brevinor.crew WHERE staff_no = $1 FOR UPDATE";
 const char* const kLockOwner = "SELECT 1 FROM brevinor.crew WHERE staff_no = $1 FOR KEY SHARE";
