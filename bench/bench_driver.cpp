@@ -537,6 +537,16 @@ int main(int argc, char** argv) {
     }
     const std::string program = argv[1];
     const int runs = std::max(1, std::atoi(argv[2]));
+    // BENCH_ONLY=sheets: only the spreadsheet rows, while working on them.
+    const char* only = std::getenv("BENCH_ONLY");
+    if (only != nullptr && std::string(only) == "sheets") {
+        for (int i = 3; i < argc; ++i) {
+            mkdir((std::string(argv[i]) + "/inputs").c_str(), 0755);
+            std::printf("\n%s\n", argv[i]);
+            measureSheets(program, argv[i], runs);
+        }
+        return 0;
+    }
     measureLogins(program, runs, argv[3]);
     std::vector<Register> registers;
     for (int i = 3; i < argc; ++i) {

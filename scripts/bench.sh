@@ -2,7 +2,8 @@
 # Builds the program and the benchmark, writes two synthetic registers under /tmp (a tenth of
 # the size and the full size) and times every action on both.
 #   scripts/bench.sh [CREW [CERTS [RUNS]]]     defaults: 100000 1000000 5
-# BENCH_BUILD names another build directory (default build).
+# BENCH_BUILD names another build directory (default build); BENCH_ONLY=sheets times only the
+# spreadsheet export and import.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/lib/deps.sh

@@ -53,9 +53,10 @@ bool reportColumns(const ColumnMap& columns) {
 
 // Every row in one change, under the lock, against the register as another run may just have
 // saved it: a key taken since the check refuses the whole import.
-int addRows(Sheet sheet, const ImportPlan& plan, CrewManager& manager) {
-    if (!plan.changes.empty()) {
-        const ChangeResult result = manager.apply(plan.changes);
+int addRows(Sheet sheet, ImportPlan& plan, CrewManager& manager) {
+    const size_t count = plan.additions.size();
+    if (count > 0) {
+        const ChangeResult result = manager.addAll(plan.additions);
         if (result.outcome == Outcome::saveFailed) {
             std::cout << "  保存失败，未导入任何记录。\n";
             return kNothingDone;
@@ -73,7 +74,7 @@ int addRows(Sheet sheet, const ImportPlan& plan, CrewManager& manager) {
             return kNothingDone;
         }
         if (result.journalFailed) std::cout << kJournalNotice;
-        std::cout << "  已导入" << countText(sheet, plan.changes.size()) << "。\n";
+        std::cout << "  已导入" << countText(sheet, count) << "。\n";
         return kDone;
     }
     std::cout << "  已导入" << countText(sheet, 0) << "。\n";
@@ -119,16 +120,15 @@ int importCommand(Store& store, Sheet sheet, const std::string& path, const std:
         std::cout << "  无法读取文件 " << shown << "。\n";
         return kNothingDone;
     }
-    SheetText text = sheetTextOf(bytes);
-    bytes = std::string();
+    SheetText text = sheetTextOf(std::move(bytes));
     CrewManager manager("crew.txt", "cert.txt");
     if (!store.loadRegister(manager)) return kNothingDone;
     manager.account = account;
 
     const size_t lines = static_cast<size_t>(std::count(text.gbk.begin(), text.gbk.end(), '\n'));
     const bool progress = lines > kProgressRows && stdoutIsTerminal();
-    const ImportPlan plan = planImport(sheet, text, manager, !checkOnly,
-                                       progress ? ImportProgress(showProgress) : nullptr);
+    ImportPlan plan = planImport(sheet, text, manager, !checkOnly,
+                                 progress ? ImportProgress(showProgress) : nullptr);
     if (progress) clearProgress();
     if (!reportColumns(plan.columns)) return kNothingDone;
     if (!plan.refusals.empty()) {

@@ -66,6 +66,12 @@ CompetencyCert::CompetencyCert(std::string certNo, std::string crewId, std::stri
       duty(std::move(duty)),
       shipType(std::move(shipType)) {}
 
+void CompetencyCert::appendExtras(std::string& out) const {
+    out += duty;
+    out += '\t';
+    out += shipType;
+}
+
 void CompetencyCert::printExtra() const {
     std::cout << "职务:" << screenText(duty) << "  适用船型:" << screenText(shipType);
 }
@@ -90,6 +96,12 @@ HealthCert::HealthCert(std::string certNo, std::string crewId, std::string name,
                   issueDate, expiryDate),
       institution(std::move(institution)),
       conclusion(std::move(conclusion)) {}
+
+void HealthCert::appendExtras(std::string& out) const {
+    out += institution;
+    out += '\t';
+    out += conclusion;
+}
 
 void HealthCert::printExtra() const {
     std::cout << "体检机构:" << screenText(institution) << "  结论:" << screenText(conclusion);
@@ -119,6 +131,11 @@ TrainingCert::TrainingCert(std::string certNo, std::string crewId, std::string n
     : Certificate(std::move(certNo), std::move(crewId), std::move(name), std::move(issuer),
                   issueDate, expiryDate),
       course(std::move(course)) {}
+
+void TrainingCert::appendExtras(std::string& out) const {
+    out += course;
+    out += '\t';
+}
 
 void TrainingCert::printExtra() const { std::cout << "培训项目:" << screenText(course); }
 

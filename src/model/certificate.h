@@ -33,6 +33,8 @@ class Certificate {
     virtual std::string typeName() const = 0;
     virtual std::string extra1() const = 0;
     virtual std::string extra2() const = 0;
+    // The two kind's own fields of the data-file line, "extra1\textra2", appended in place.
+    virtual void appendExtras(std::string& out) const = 0;
     virtual void printExtra() const = 0;
     virtual bool validate(std::string& err) const;
 
@@ -55,6 +57,7 @@ class CompetencyCert : public Certificate {
     std::string typeName() const override { return kindName(1); }
     std::string extra1() const override { return duty; }
     std::string extra2() const override { return shipType; }
+    void appendExtras(std::string& out) const override;
     void printExtra() const override;
     bool validate(std::string& err) const override;
 };
@@ -71,6 +74,7 @@ class HealthCert : public Certificate {
     std::string typeName() const override { return kindName(2); }
     std::string extra1() const override { return institution; }
     std::string extra2() const override { return conclusion; }
+    void appendExtras(std::string& out) const override;
     void printExtra() const override;
     bool validate(std::string& err) const override;
 };
@@ -85,6 +89,7 @@ class TrainingCert : public Certificate {
     std::string typeName() const override { return kindName(3); }
     std::string extra1() const override { return course; }
     std::string extra2() const override { return std::string(); }
+    void appendExtras(std::string& out) const override;
     void printExtra() const override;
     bool validate(std::string& err) const override;
 };

@@ -12,6 +12,7 @@
 
 class RegisterDatabase;
 class RegisterFiles;
+struct Additions;
 
 // The register of the working folder: what the screens read and the one entry they change it
 // by. The register in memory and its pure changes are model/crew_register.h; the files and the
@@ -53,6 +54,13 @@ class CrewManager : public CrewRegister {
     // Applies several changes in order as one: one save, one line in the history per record.
     // When any of them is refused, none is applied (refusedChange says which one).
     ChangeResult apply(const std::vector<Change>& changes);
+    // Adds records made and checked against this register as one change, as the list above
+    // adds them but building nothing again (model/additions.cpp): under the lock only what
+    // another run saved since is checked again. A key taken or an owner gone refuses them all
+    // (refusedChange says which) and leaves them in the list; otherwise the register takes them
+    // over, saved or, like a change whose save failed, kept in memory for the next save. The
+    // result lists no records.
+    ChangeResult addAll(Additions& additions);
 
     // The certificates with minDays <= remaining days <= maxDays, the most overdue first.
     std::vector<AlertItem> collectAlerts(int maxDays, int minDays) const;
@@ -62,4 +70,6 @@ class CrewManager : public CrewRegister {
     std::unique_ptr<RegisterFiles> files_;
     // Changes in memory whose save failed: the history gets them with the next save.
     std::vector<RecordChange> unsaved_;
+    // How many times the files were read: another run's save read in the middle of a change.
+    size_t reads_ = 0;
 };

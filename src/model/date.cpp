@@ -81,6 +81,12 @@ Date Date::fromDays(int days) {
 bool Date::isValid() const { return fieldsValid(year, month, day); }
 
 std::string Date::toString() const {
+    std::string text;
+    appendTo(text);
+    return text;
+}
+
+void Date::appendTo(std::string& out) const {
     // Every save and report writes two dates a certificate: the usual case is spelt out by hand.
     if (year >= 0 && year <= 9999 && month >= 0 && month <= 99 && day >= 0 && day <= 99) {
         const char text[10] = {static_cast<char>('0' + year / 1000),
@@ -93,11 +99,12 @@ std::string Date::toString() const {
                                '-',
                                static_cast<char>('0' + day / 10),
                                static_cast<char>('0' + day % 10)};
-        return std::string(text, sizeof text);
+        out.append(text, sizeof text);
+        return;
     }
     char buffer[48];
     std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", year, month, day);
-    return buffer;
+    out += buffer;
 }
 
 std::ostream& operator<<(std::ostream& out, const Date& date) { return out << date.toString(); }

@@ -17,6 +17,8 @@ struct Date {
     bool isValid() const;
     int toDays() const;
     std::string toString() const;
+    // The same text appended to a line being built.
+    void appendTo(std::string& out) const;
 };
 
 std::ostream& operator<<(std::ostream& out, const Date& date);

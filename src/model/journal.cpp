@@ -121,6 +121,39 @@ JournalEntry journalEntry(const std::string& time, const std::string& account, J
     return entry;
 }
 
+void appendJournalLine(std::string& text, std::string_view time, std::string_view account,
+                       JournalAction action, std::string_view key, std::string_view before,
+                       std::string_view after) {
+    text += time;
+    text += '\t';
+    text += account;
+    text += '\t';
+    text += actionWord(action);
+    text += '\t';
+    text += key;
+    if (!before.empty()) {
+        text += '\t';
+        text += before;
+    }
+    if (!after.empty()) {
+        text += '\t';
+        text += after;
+    }
+    text += kLineEnd;
+}
+
+std::string journalText(const std::vector<std::string>& lines) {
+    std::string text;
+    size_t size = 0;
+    for (const std::string& line : lines) size += line.size() + 2;
+    text.reserve(size);
+    for (const std::string& line : lines) {
+        text += line;
+        text += kLineEnd;
+    }
+    return text;
+}
+
 std::string journalLineOf(const JournalEntry& entry) {
     std::string line;
     line.reserve(entry.time.size() + entry.account.size() + entry.word.size() + entry.key.size() +

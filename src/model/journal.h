@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "model/change.h"
 #include "platform/files.h"  // kLineEnd, for the lines of a journal
@@ -59,6 +60,13 @@ JournalEntry journalEntry(const std::string& time, const std::string& account, J
 
 // One line, without its line end.
 std::string journalLineOf(const JournalEntry& entry);
+// The line of the entry journalEntry() makes, with its line end, appended to the text of a
+// save's lines: a save of a million additions builds no entry for each.
+void appendJournalLine(std::string& text, std::string_view time, std::string_view account,
+                       JournalAction action, std::string_view key, std::string_view before,
+                       std::string_view after);
+// The text of a save's lines: each with its line end.
+std::string journalText(const std::vector<std::string>& lines);
 // The entry of a line (its CR, if any, dropped first); false when it has not the four fields
 // every line starts with. The entry's strings are reused from one line to the next.
 bool readJournalLine(std::string_view line, JournalEntry& entry);

@@ -1,23 +1,10 @@
 #include "model/records.h"
 
-#include <initializer_list>
-
 #include "console/text.h"
 #include "model/certificate.h"
 #include "model/crew.h"
 
 namespace {
-
-std::string joinTabs(std::initializer_list<std::string_view> values) {
-    std::string line;
-    bool first = true;
-    for (std::string_view value : values) {
-        if (!first) line += '\t';
-        line += value;
-        first = false;
-    }
-    return line;
-}
 
 Date dateOrDefault(std::string_view text) {
     Date date;
@@ -32,14 +19,52 @@ std::string_view field(const std::vector<std::string_view>& fields, size_t index
 }  // namespace
 
 std::string crewLineOf(const Crew& crew) {
-    return joinTabs(
-        {crew.id, crew.name, crew.gender, crew.birthDate.toString(), crew.rank, crew.phone});
+    std::string line;
+    appendCrewLine(line, crew);
+    return line;
 }
 
 std::string certLineOf(const Certificate& cert) {
-    return joinTabs({cert.certNo, cert.crewId, std::to_string(cert.typeCode()), cert.name,
-                     cert.issueDate.toString(), cert.expiryDate.toString(), cert.issuer,
-                     cert.extra1(), cert.extra2()});
+    std::string line;
+    appendCertLine(line, cert);
+    return line;
+}
+
+void appendCrewLine(std::string& out, const Crew& crew) {
+    out += crew.id;
+    out += '\t';
+    out += crew.name;
+    out += '\t';
+    out += crew.gender;
+    out += '\t';
+    crew.birthDate.appendTo(out);
+    out += '\t';
+    out += crew.rank;
+    out += '\t';
+    out += crew.phone;
+}
+
+void appendCertLine(std::string& out, const Certificate& cert) {
+    out += cert.certNo;
+    out += '\t';
+    out += cert.crewId;
+    out += '\t';
+    const int type = cert.typeCode();
+    if (type >= 0 && type <= 9) {
+        out += static_cast<char>('0' + type);
+    } else {
+        out += std::to_string(type);
+    }
+    out += '\t';
+    out += cert.name;
+    out += '\t';
+    cert.issueDate.appendTo(out);
+    out += '\t';
+    cert.expiryDate.appendTo(out);
+    out += '\t';
+    out += cert.issuer;
+    out += '\t';
+    cert.appendExtras(out);
 }
 
 Crew* crewFromFields(const std::vector<std::string_view>& fields) {

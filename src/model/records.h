@@ -30,6 +30,9 @@ struct JournalAccountField {
 // The data-file line of a record, fields joined by tabs, without a line end.
 std::string crewLineOf(const Crew& crew);
 std::string certLineOf(const Certificate& cert);
+// The same line appended to a text being built: a save writes a million of them.
+void appendCrewLine(std::string& out, const Crew& crew);
+void appendCertLine(std::string& out, const Certificate& cert);
 
 // The record of a data-file line's fields; null when they make none (too few fields, an empty
 // key, an unknown kind). A certificate's owner is not looked up here.

@@ -24,6 +24,9 @@ bool utf8FromGbkExactly(std::string_view gbk, std::string& utf8);
 // bytes that is no UTF-8 character, becomes one "?", whose position in the result is appended
 // to `unmapped` (in increasing order).
 std::string gbkFromUtf8Marked(std::string_view utf8, std::vector<size_t>& unmapped);
+// The same for the text from `from` on, converted in the text's own place: a spreadsheet file
+// of a hundred megabytes needs no second copy.
+void gbkFromUtf8MarkedInPlace(std::string& text, size_t from, std::vector<size_t>& unmapped);
 
 // The bytes of the UTF-8 character at the start of a text that is not empty. A character cut
 // short counts as far as it goes, and a byte that begins no character counts alone, so that

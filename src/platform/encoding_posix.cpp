@@ -4,8 +4,12 @@
 
 #include <cerrno>
 #include <clocale>
+#include <cstdint>
+#include <cstring>
+#include <functional>
 
 #include "platform/encoding.h"
+#include "platform/memory.h"
 
 namespace {
 
@@ -97,11 +101,253 @@ bool convertMarked(const char* to, const char* from, std::string_view input,
     return true;
 }
 
+// Long texts (a spreadsheet file of a million rows) convert through tables made once from
+// iconv's own answers for every character, so they come out byte for byte as iconv converts
+// them, at the speed of a table look-up. Both character sets are read character by character
+// with no state, so a character converts the same alone as inside a text.
+constexpr size_t kTableTextSize = size_t(64) << 10;
+
+constexpr unsigned kLeadFirst = 0x81;
+constexpr unsigned kTrailFirst = 0x40;
+constexpr unsigned kTrails = 0xFF - kTrailFirst;  // 0x40 to 0xFE; 0x7F has no entry in use
+
+// A character's bytes in the other set; size 0: it has no form there.
+struct Converted {
+    unsigned char size = 0;
+    char bytes[3] = {};
+};
+
+struct Tables {
+    bool ready = false;
+    std::vector<Converted> gbkPairs;  // by (lead - 0x81) * kTrails + trail - 0x40
+    Converted gbk80;                  // the bytes 0x80 and 0xFF, which begin no pair
+    Converted gbkFF;
+    std::vector<Converted> unicode;  // by code point below 0x10000
+};
+
+size_t pairIndex(unsigned char lead, unsigned char trail) {
+    return (lead - kLeadFirst) * kTrails + (trail - kTrailFirst);
+}
+
+void appendUtf8(std::string& out, unsigned codePoint) {
+    if (codePoint < 0x800) {
+        out += static_cast<char>(0xC0 | codePoint >> 6);
+    } else {
+        out += static_cast<char>(0xE0 | codePoint >> 12);
+        out += static_cast<char>(0x80 | (codePoint >> 6 & 0x3F));
+    }
+    out += static_cast<char>(0x80 | (codePoint & 0x3F));
+}
+
+// Splits iconv's output of characters each followed by LF into their forms; false when the
+// output does not have the expected shape (the fast path is then not taken).
+bool splitForms(const std::string& out, const std::vector<size_t>& unmapped, size_t count,
+                const std::function<Converted&(size_t)>& slot) {
+    size_t pos = 0;
+    size_t nextUnmapped = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const size_t lf = out.find('\n', pos);
+        if (lf == std::string::npos || lf - pos > 3) return false;
+        const bool lost = nextUnmapped < unmapped.size() && unmapped[nextUnmapped] == pos;
+        if (lost) ++nextUnmapped;
+        Converted& form = slot(i);
+        if (!lost) {
+            form.size = static_cast<unsigned char>(lf - pos);
+            for (size_t k = 0; k < form.size; ++k) form.bytes[k] = out[pos + k];
+        }
+        pos = lf + 1;
+    }
+    return pos == out.size();
+}
+
+bool buildTables(Tables& tables) {
+    // ASCII is itself in both; the two bytes that begin no GBK pair stand alone.
+    std::string ascii;
+    for (int c = 0; c < 0x80; ++c) ascii += static_cast<char>(c);
+    std::string out;
+    if (!convert("UTF-8", "GBK", ascii, out, false) || out != ascii) return false;
+    if (!convert("GBK", "UTF-8", ascii, out, false) || out != ascii) return false;
+    for (Converted* single : {&tables.gbk80, &tables.gbkFF}) {
+        const char byte = single == &tables.gbk80 ? '\x80' : '\xFF';
+        if (!convert("UTF-8", "GBK", std::string(1, byte), out, true) || out.size() > 3) {
+            return false;
+        }
+        if (out != "?") {
+            single->size = static_cast<unsigned char>(out.size());
+            for (size_t k = 0; k < out.size(); ++k) single->bytes[k] = out[k];
+        }
+    }
+
+    // Every pair of a lead and a trail byte, each followed by LF. A pair iconv cannot read
+    // comes out as one "?" (convert's own stand-in for it), which no pair reads as.
+    std::string pairs;
+    for (unsigned lead = kLeadFirst; lead <= 0xFE; ++lead) {
+        for (unsigned trail = kTrailFirst; trail <= 0xFE; ++trail) {
+            pairs += static_cast<char>(lead);
+            pairs += static_cast<char>(trail == 0x7F ? 0x40 : trail);
+            pairs += '\n';
+        }
+    }
+    const size_t pairCount = (0xFF - kLeadFirst) * kTrails;
+    tables.gbkPairs.assign(pairCount, Converted());
+    if (!convert("UTF-8", "GBK", pairs, out, true)) return false;
+    std::vector<size_t> questionMarks;
+    for (size_t i = 0; i + 1 < out.size(); ++i) {
+        if (out[i] == '?' && out[i + 1] == '\n') questionMarks.push_back(i);
+    }
+    if (!splitForms(out, questionMarks, pairCount,
+                    [&](size_t i) -> Converted& { return tables.gbkPairs[i]; })) {
+        return false;
+    }
+    for (unsigned lead = kLeadFirst; lead <= 0xFE; ++lead) {
+        tables.gbkPairs[pairIndex(static_cast<unsigned char>(lead), 0x7F)] = Converted();
+    }
+
+    // Every code point from U+0080 below U+10000 but the surrogates, one call each: within one
+    // call iconv goes back over what it converted at every character GBK has not.
+    tables.unicode.assign(0x10000, Converted());
+    iconv_t cd = iconv_open("GBK", "UTF-8");
+    if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+    bool whole = true;
+    for (unsigned code = 0x80; code < 0x10000 && whole; ++code) {
+        if (code >= 0xD800 && code <= 0xDFFF) continue;
+        std::string one;
+        appendUtf8(one, code);
+        char* in = one.data();
+        size_t inLeft = one.size();
+        char bytes[8];
+        char* outPtr = bytes;
+        size_t outLeft = sizeof bytes;
+        if (iconv(cd, &in, &inLeft, &outPtr, &outLeft) == static_cast<size_t>(-1)) {
+            // No GBK form (convertMarked's "?"), or an answer the table cannot hold.
+            whole = errno == EILSEQ;
+            iconv(cd, nullptr, nullptr, nullptr, nullptr);
+            continue;
+        }
+        const size_t size = sizeof bytes - outLeft;
+        if (inLeft != 0 || size == 0 || size > 3) {
+            whole = false;
+            break;
+        }
+        Converted& form = tables.unicode[code];
+        form.size = static_cast<unsigned char>(size);
+        for (size_t k = 0; k < size; ++k) form.bytes[k] = bytes[k];
+    }
+    iconv_close(cd);
+    return whole;
+}
+
+const Tables& tables() {
+    static const Tables built = [] {
+        Tables t;
+        t.ready = buildTables(t);
+        return t;
+    }();
+    return built;
+}
+
+void appendForm(std::string& out, const Converted& form) { out.append(form.bytes, form.size); }
+
+// The end of the run of ASCII bytes from i, eight bytes at a time where it can.
+size_t asciiEnd(const unsigned char* bytes, size_t i, size_t size) {
+    while (i + 8 <= size) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes + i, 8);
+        if ((word & 0x8080808080808080ull) != 0) break;
+        i += 8;
+    }
+    while (i < size && bytes[i] < 0x80) ++i;
+    return i;
+}
+
+// What convert() makes of GBK, through the table: a pair it cannot read is one "?", a byte
+// that begins no pair (or a lead byte at the end) another.
+std::string utf8FromGbkByTable(std::string_view gbk, const Tables& t) {
+    std::string out;
+    out.reserve(gbk.size() + gbk.size() / 2);
+    preferLargePages(out.data(), out.capacity());
+    const auto* bytes = reinterpret_cast<const unsigned char*>(gbk.data());
+    const size_t size = gbk.size();
+    size_t i = 0;
+    while (i < size) {
+        const size_t ascii = asciiEnd(bytes, i, size);
+        out.append(gbk.data() + i, ascii - i);
+        i = ascii;
+        if (i >= size) break;
+        const unsigned char lead = bytes[i];
+        if (isLead(lead) && i + 1 < size && isTrail(bytes[i + 1])) {
+            const Converted& form = t.gbkPairs[pairIndex(lead, bytes[i + 1])];
+            if (form.size > 0) {
+                appendForm(out, form);
+            } else {
+                out += '?';
+            }
+            i += 2;
+        } else {
+            // A lead byte without its trail is one "?"; 0x80 and 0xFF are what iconv makes them.
+            const Converted& single = lead == 0x80 ? t.gbk80 : lead == 0xFF ? t.gbkFF : Converted();
+            if (single.size > 0) {
+                appendForm(out, single);
+            } else {
+                out += '?';
+            }
+            ++i;
+        }
+    }
+    return out;
+}
+
+// What convertMarked() makes of UTF-8 into GBK, through the table and in the text's own place
+// (a GBK form is never longer than the UTF-8 one): the text from `from` on is converted to the
+// start of the text until its end or a character the table does not cover (one beyond U+FFFF,
+// bytes that are no UTF-8). Returns where it stopped; `written` is the length converted.
+size_t gbkInPlaceByTable(std::string& text, size_t from, size_t& written, const Tables& t,
+                         std::vector<size_t>& unmapped) {
+    char* data = text.data();
+    const auto* bytes = reinterpret_cast<const unsigned char*>(data);
+    const size_t size = text.size();
+    size_t i = from;
+    size_t w = 0;
+    while (i < size) {
+        const size_t ascii = asciiEnd(bytes, i, size);
+        if (w != i) std::memmove(data + w, data + i, ascii - i);
+        w += ascii - i;
+        i = ascii;
+        if (i >= size) break;
+        const unsigned char lead = bytes[i];
+        unsigned code = 0;
+        size_t width = 0;
+        if (lead >= 0xC2 && lead <= 0xDF && i + 1 < size && (bytes[i + 1] & 0xC0) == 0x80) {
+            code = (lead & 0x1Fu) << 6 | (bytes[i + 1] & 0x3Fu);
+            width = 2;
+        } else if (lead >= 0xE0 && lead <= 0xEF && i + 2 < size && (bytes[i + 1] & 0xC0) == 0x80 &&
+                   (bytes[i + 2] & 0xC0) == 0x80) {
+            code = (lead & 0x0Fu) << 12 | (bytes[i + 1] & 0x3Fu) << 6 | (bytes[i + 2] & 0x3Fu);
+            width = 3;
+            if (code < 0x800 || (code >= 0xD800 && code <= 0xDFFF)) break;
+        } else {
+            break;
+        }
+        const Converted& form = t.unicode[code];
+        if (form.size > width) break;
+        i += width;
+        if (form.size == 0) {
+            unmapped.push_back(w);
+            data[w++] = '?';
+        } else {
+            for (size_t k = 0; k < form.size; ++k) data[w++] = form.bytes[k];
+        }
+    }
+    written = w;
+    return i;
+}
+
 }  // namespace
 
 bool systemUsesUtf8() { return localeIsUtf8(); }
 
 std::string utf8FromGbk(std::string_view gbk) {
+    if (gbk.size() >= kTableTextSize && tables().ready) return utf8FromGbkByTable(gbk, tables());
     std::string utf8;
     if (!convert("UTF-8", "GBK", gbk, utf8, true)) return std::string(gbk);
     return utf8;
@@ -115,8 +361,34 @@ bool utf8FromGbkExactly(std::string_view gbk, std::string& utf8) {
     return convert("UTF-8", "GBK", gbk, utf8, false);
 }
 
+void gbkFromUtf8MarkedInPlace(std::string& text, size_t from, std::vector<size_t>& unmapped) {
+    if (text.size() - from < kTableTextSize || !tables().ready) {
+        text = gbkFromUtf8Marked(std::string_view(text).substr(from), unmapped);
+        return;
+    }
+    size_t written = 0;
+    const size_t stop = gbkInPlaceByTable(text, from, written, tables(), unmapped);
+    // The rest from a character the table does not cover on: iconv reads UTF-8 character by
+    // character, so it converts the rest alone as it would inside the whole text.
+    std::string rest;
+    std::vector<size_t> restUnmapped;
+    if (stop < text.size()) {
+        rest = gbkFromUtf8Marked(std::string_view(text).substr(stop), restUnmapped);
+    }
+    for (size_t at : restUnmapped) unmapped.push_back(written + at);
+    text.resize(written);
+    text += rest;
+}
+
 std::string gbkFromUtf8Marked(std::string_view utf8, std::vector<size_t>& unmapped) {
     std::string out;
+    if (utf8.size() >= kTableTextSize && tables().ready) {
+        out.reserve(utf8.size());
+        preferLargePages(out.data(), out.capacity());
+        out.assign(utf8);
+        gbkFromUtf8MarkedInPlace(out, 0, unmapped);
+        return out;
+    }
     if (convertMarked("GBK", "UTF-8", utf8, utf8CharWidth, out, &unmapped)) return out;
     // No table at hand: only ASCII carries over.
     out.assign(utf8);

@@ -110,6 +110,10 @@ bool utf8FromGbkExactly(std::string_view gbk, std::string& utf8) {
     return recode(936, CP_UTF8, gbk, utf8, false);
 }
 
+void gbkFromUtf8MarkedInPlace(std::string& text, size_t from, std::vector<size_t>& unmapped) {
+    text = gbkFromUtf8Marked(std::string_view(text).substr(from), unmapped);
+}
+
 std::string gbkFromUtf8Marked(std::string_view utf8, std::vector<size_t>& unmapped) {
     std::wstring wide;
     bool lossless = false;

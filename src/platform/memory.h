@@ -6,3 +6,8 @@
 // them: a register of a million records then costs a few hundred page faults, not a hundred
 // thousand. Null when the system has no memory to give.
 void* reserveBlock(size_t bytes);
+
+// Asks for large pages for a buffer of tens of megabytes that is about to be filled (a
+// spreadsheet file's text, a save's history lines), where the system offers them on request.
+// Nothing is moved or cleared; a small buffer, or a system without them, is left as it is.
+void preferLargePages(void* buffer, size_t bytes);

@@ -10,3 +10,18 @@ void* reserveBlock(size_t bytes) {
 #endif
     return block;
 }
+
+void preferLargePages(void* buffer, size_t bytes) {
+#ifdef MADV_HUGEPAGE
+    constexpr size_t kLargePage = size_t(2) << 20;
+    if (bytes < 4 * kLargePage) return;
+    // Only the large pages that lie wholly inside the buffer.
+    const size_t start =
+        (reinterpret_cast<size_t>(buffer) + kLargePage - 1) / kLargePage * kLargePage;
+    const size_t end = (reinterpret_cast<size_t>(buffer) + bytes) / kLargePage * kLargePage;
+    if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+#else
+    (void)buffer;
+    (void)bytes;
+#endif
+}

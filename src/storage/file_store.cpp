@@ -12,10 +12,15 @@
 
 namespace {
 
-std::vector<std::string> linesOf(const std::vector<JournalEntry>& entries) {
-    std::vector<std::string> lines;
-    lines.reserve(entries.size());
-    for (const JournalEntry& entry : entries) lines.push_back(journalLineOf(entry));
+// The entries' lines, then those the change gave as text already.
+std::string linesOf(const StoredChange& change) {
+    std::string lines;
+    for (const JournalEntry& entry : change.entries) {
+        lines += journalLineOf(entry);
+        lines += kLineEnd;
+    }
+    if (lines.empty()) return change.lines;
+    lines += change.lines;
     return lines;
 }
 
@@ -49,7 +54,7 @@ std::vector<FileStamp> FolderStore::ownStamps() const {
 bool FolderStore::catchUp() { return !stale() || loadLocked(); }
 
 bool FolderStore::write(const StoredChange& change, bool& journalFailed) {
-    return saveLocked(linesOf(change.entries), journalFailed, true);
+    return saveLocked(linesOf(change), journalFailed, true);
 }
 
 bool FolderStore::saveAll() {
@@ -88,6 +93,7 @@ bool RegisterFiles::loadLocked() {
         return false;
     }
     manager_.unsaved_.clear();  // another run's register replaces changes that were never saved
+    ++manager_.reads_;
     manager_.unreadableFile.clear();
     seen_ = stamps;
     return true;
@@ -98,8 +104,7 @@ bool RegisterFiles::refresh() {
     return load();
 }
 
-bool RegisterFiles::saveLocked(std::vector<std::string> lines, bool& journalFailed,
-                               bool checkCurrent) {
+bool RegisterFiles::saveLocked(std::string lines, bool& journalFailed, bool checkCurrent) {
     const std::string& crewFile = manager_.crewFile;
     const std::string& certFile = manager_.certFile;
     removeLeftovers(folderFiles());
@@ -123,7 +128,8 @@ bool RegisterFiles::saveLocked(std::vector<std::string> lines, bool& journalFail
     for (const std::vector<std::string>* rejected :
          {&manager_.crewRejected, &manager_.certRejected}) {
         for (const std::string& line : *rejected) {
-            lines.push_back(journalLineOf(movedLine(time, manager_.account, line)));
+            lines += journalLineOf(movedLine(time, manager_.account, line));
+            lines += kLineEnd;
         }
     }
 
@@ -196,8 +202,7 @@ void AccountFiles::renewToken(User& user, const std::string& token) {
     unlock();
 }
 
-bool AccountFiles::saveLocked(std::vector<std::string> lines, bool& journalFailed,
-                              bool checkCurrent) {
+bool AccountFiles::saveLocked(std::string lines, bool& journalFailed, bool checkCurrent) {
     const std::string& userFile = auth_.userFile;
     removeLeftovers(folderFiles());
     // The account file holds password tokens: no bits for others, and the staged copy is this

@@ -49,15 +49,17 @@ struct Record {
     std::vector<Move> moves;
     bool hasJournal = false;
     FileStamp journal;  // as it was before the save
-    std::vector<std::string> lines;
+    std::string lines;  // each with its line end
 };
 
 const char kFileTag[] = "file";
 const char kJournalTag[] = "journal";
 const char kLineTag[] = "line";
 
-std::string recordText(const std::vector<StagedFile*>& files, const FileStamp& journal,
-                       const std::vector<std::string>& lines) {
+// The record's text, written in blocks: a save of a million additions has a million lines.
+// `lines` is the save's lines, each with its line end.
+void writeRecordText(StagedWriter& out, const std::vector<StagedFile*>& files,
+                     const FileStamp& journal, std::string_view lines) {
     std::string text;
     for (const StagedFile* file : files) {
         text +=
@@ -65,8 +67,18 @@ std::string recordText(const std::vector<StagedFile*>& files, const FileStamp& j
     }
     text += std::string(kJournalTag) + "\t" + std::to_string(journal.exists ? journal.size : 0) +
             "\t" + std::to_string(journal.device) + "\t" + std::to_string(journal.inode) + kLineEnd;
-    for (const std::string& line : lines) text += std::string(kLineTag) + "\t" + line + kLineEnd;
-    return text;
+    out.append(text);
+    const std::string_view lineEnd(kLineEnd);
+    const std::string prefix = std::string(kLineTag) + "\t";
+    size_t start = 0;
+    // A line holds no LF, so its end is the first line end after its start.
+    while (start < lines.size()) {
+        const size_t end = lines.find(lineEnd, start);
+        const size_t next = end == std::string_view::npos ? lines.size() : end + lineEnd.size();
+        out.append(prefix);
+        out.append(lines.data() + start, next - start);
+        start = next;
+    }
 }
 
 // The text after "tag\t", when the line begins so.
@@ -95,7 +107,8 @@ OpenResult readRecord(const std::string& path, Record& record) {
         if (line.empty()) return;
         std::string_view rest;
         if (tagged(line, kLineTag, rest)) {
-            record.lines.emplace_back(rest);
+            record.lines += rest;
+            record.lines += kLineEnd;
         } else if (tagged(line, kJournalTag, rest)) {
             const size_t t1 = rest.find('\t');
             const size_t t2 = rest.find('\t', t1 == std::string_view::npos ? t1 : t1 + 1);
@@ -118,22 +131,14 @@ OpenResult readRecord(const std::string& path, Record& record) {
 
 // Appends the lines of one save whole, forced to disk, after cutting the journal back to cutTo
 // when that is 0 or more; false when they could not be written (nothing of them is left then).
-bool appendJournal(const std::string& path, const std::vector<std::string>& lines,
+bool appendJournal(const std::string& path, const std::string& lines,
                    const FileOwnership& created, long long cutTo) {
-    std::string text;
-    size_t size = 0;
-    for (const std::string& line : lines) size += line.size() + 2;
-    text.reserve(size);
-    for (const std::string& line : lines) {
-        text += line;
-        text += kLineEnd;
-    }
-    return appendWhole(path, text, created, false, cutTo);
+    return appendWhole(path, lines, created, false, cutTo);
 }
 
 // Step 9: the history lines exactly once.
-bool writeJournal(const std::string& journal, const FileStamp& before,
-                  const std::vector<std::string>& lines, const FileOwnership& created) {
+bool writeJournal(const std::string& journal, const FileStamp& before, const std::string& lines,
+                  const FileOwnership& created) {
     if (lines.empty()) return true;
     const FileStamp now = stampOf(journal);
     // What lies beyond the old length is this save's own fragment, unless someone put another
@@ -185,16 +190,23 @@ SaveResult commitSave(const FileLock& lock, const std::string& dataFile,
                       const std::vector<StagedFile*>& files,
                       const std::vector<std::string>& journalLines,
                       const std::function<bool()>& stillCurrent) {
+    return commitSave(lock, dataFile, files, journalText(journalLines), stillCurrent);
+}
+
+SaveResult commitSave(const FileLock& lock, const std::string& dataFile,
+                      const std::vector<StagedFile*>& files, const std::string& journalLines,
+                      const std::function<bool()>& stillCurrent) {
     SaveResult result;
     const std::string journal = journalFileBeside(dataFile);
     const FileStamp journalBefore = stampOf(journal);
-    const std::string text = recordText(files, journalBefore, journalLines);
     StagedFile record;
     if (!record.open(commitPathFor(dataFile), besideDataOwnership(dataFile),
-                     StagedFile::replaceName) ||
-        !record.write(text.data(), text.size()) || !record.finish()) {
+                     StagedFile::replaceName)) {
         return result;
     }
+    StagedWriter recordOut(record);
+    writeRecordText(recordOut, files, journalBefore, journalLines);
+    if (!recordOut.flush() || !record.finish()) return result;
     if (!lock.stillHeld() || stampOf(commitPathFor(dataFile)).exists ||
         (stillCurrent && !stillCurrent()) || !record.commit()) {
         return result;

@@ -32,3 +32,7 @@ SaveResult commitSave(const FileLock& lock, const std::string& dataFile,
                       const std::vector<StagedFile*>& files,
                       const std::vector<std::string>& journalLines,
                       const std::function<bool()>& stillCurrent = {});
+// The same with the lines as one text, each line with its line end.
+SaveResult commitSave(const FileLock& lock, const std::string& dataFile,
+                      const std::vector<StagedFile*>& files, const std::string& journalLines,
+                      const std::function<bool()>& stillCurrent = {});

@@ -22,15 +22,23 @@ std::string withoutCr(std::string_view line) {
     return std::string(line);
 }
 
-// Each record's line through `put`, the crew file's or the cert file's.
+// Each record's line through `put`, the crew file's or the cert file's, all made in one
+// buffer.
 template <typename Put>
 void eachLine(const CrewRegister& reg, bool certs, Put put) {
+    std::string line;
     for (const Crew* crew : reg.crews) {
         if (!certs) {
-            put(crewLineOf(*crew));
+            line.clear();
+            appendCrewLine(line, *crew);
+            put(line);
             continue;
         }
-        for (const Certificate* cert : crew->certs) put(certLineOf(*cert));
+        for (const Certificate* cert : crew->certs) {
+            line.clear();
+            appendCertLine(line, *cert);
+            put(line);
+        }
     }
 }
 

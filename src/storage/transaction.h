@@ -33,6 +33,9 @@ struct StoredChange {
     // Every record changed since the store last saved (changes whose save failed among them).
     const std::vector<RecordChange>* records = nullptr;
     std::vector<JournalEntry> entries;
+    // History lines written as text already, each with its line end, after the entries' own:
+    // the lines of a million additions (an import), which no entry is built for.
+    std::string lines;
 };
 
 // The store side of a change: the text files of the folder (storage/file_store.h), or a

@@ -1,27 +1,42 @@
 #include "transfer/csv_reader.h"
 
+#include <algorithm>
+
 bool CsvReader::next(CsvRecord& record) {
     if (pos_ >= text_.size()) return false;
     record.line = line_;
     record.begin = pos_;
     buffer_.clear();
-    bounds_.clear();
+    spans_.clear();
     const size_t size = text_.size();
     size_t i = pos_;
     for (;;) {
-        // One field, starting at i.
+        // One field, starting at i: a quoted part, then the rest up to a comma or the line end.
+        // A field is a view of the text itself unless quotes written twice or bytes after a
+        // closing quote make it differ from every stretch of the text.
+        Span span;
+        bool quoted = false;
+        bool copied = false;
+        size_t bufferStart = buffer_.size();
         if (i < size && text_[i] == '"') {
+            quoted = true;
             ++i;
+            span.start = i;
             for (;;) {
                 const size_t quote = text_.find('"', i);
                 const size_t stop = quote == std::string_view::npos ? size : quote;
-                for (size_t k = i; k < stop; ++k) {
-                    if (text_[k] == '\n') ++line_;
-                }
-                buffer_.append(text_.substr(i, stop - i));
+                line_ +=
+                    static_cast<size_t>(std::count(text_.begin() + static_cast<long>(i),
+                                                   text_.begin() + static_cast<long>(stop), '\n'));
+                if (copied) buffer_.append(text_.substr(i, stop - i));
+                span.size = stop - span.start;
                 i = stop;
                 if (i >= size) break;
                 if (i + 1 < size && text_[i + 1] == '"') {
+                    if (!copied) {
+                        copied = true;
+                        buffer_.append(text_.substr(span.start, stop - span.start));
+                    }
                     buffer_ += '"';
                     i += 2;
                     continue;
@@ -30,14 +45,27 @@ bool CsvReader::next(CsvRecord& record) {
                 break;
             }
         }
-        // The rest of the field, up to a comma or the line end.
         size_t stop = i;
         while (stop < size && text_[stop] != ',' && text_[stop] != '\n') ++stop;
         size_t last = stop;
         // The CR of a CR LF, or of a last line's CR, ends the line and is no part of the field.
         if ((last == size || text_[last] == '\n') && last > i && text_[last - 1] == '\r') --last;
-        buffer_.append(text_.substr(i, last - i));
-        bounds_.push_back(buffer_.size());
+        if (!quoted) {
+            span.start = i;
+            span.size = last - i;
+        } else if (last > i) {
+            if (!copied) {
+                copied = true;
+                buffer_.append(text_.substr(span.start, span.size));
+            }
+            buffer_.append(text_.substr(i, last - i));
+        }
+        if (copied) {
+            span.inBuffer = true;
+            span.start = bufferStart;
+            span.size = buffer_.size() - bufferStart;
+        }
+        spans_.push_back(span);
         i = stop;
         if (i < size && text_[i] == ',') {
             ++i;
@@ -52,10 +80,9 @@ bool CsvReader::next(CsvRecord& record) {
     }
     pos_ = i;
     record.fields.clear();
-    size_t start = 0;
-    for (size_t bound : bounds_) {
-        record.fields.push_back(std::string_view(buffer_).substr(start, bound - start));
-        start = bound;
+    const std::string_view buffer(buffer_);
+    for (const Span& span : spans_) {
+        record.fields.push_back((span.inBuffer ? buffer : text_).substr(span.start, span.size));
     }
     return true;
 }

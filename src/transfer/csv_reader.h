@@ -10,7 +10,9 @@ struct CsvRecord {
     size_t line = 0;   // the line it begins on, the text's first line being 1
     size_t begin = 0;  // its bytes in the text, line end excluded
     size_t end = 0;
-    std::vector<std::string_view> fields;  // valid until the next record is read
+    // Views of the text, or of the reader's own copy for a field whose quotes are undone
+    // (valid until the next record is read).
+    std::vector<std::string_view> fields;
 };
 
 // Reads comma-separated text as spreadsheets write it (RFC 4180): records end at LF or CR LF;
@@ -27,6 +29,13 @@ class CsvReader {
     std::string_view text_;
     size_t pos_ = 0;
     size_t line_ = 1;
-    std::string buffer_;  // the record's fields, quotes undone, one after another
-    std::vector<size_t> bounds_;
+    // Where each field of the record is: in the text, or in the buffer of fields whose
+    // quotes written twice were undone.
+    struct Span {
+        bool inBuffer = false;
+        size_t start = 0;
+        size_t size = 0;
+    };
+    std::string buffer_;
+    std::vector<Span> spans_;
 };

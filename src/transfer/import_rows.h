@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "model/change.h"
+#include "model/additions.h"
 #include "transfer/sheet_columns.h"
 #include "transfer/sheet_text.h"
 
@@ -20,9 +20,9 @@ struct ImportPlan {
     std::vector<std::string> refusals;
     // The rows that pass.
     size_t accepted = 0;
-    // One addition per row that passes, in the file's order, and the line each row begins on
-    // (none when only checking).
-    std::vector<Change> changes;
+    // The record of each row that passes, made and checked once, in the file's order, and the
+    // line each row begins on (none when only checking).
+    Additions additions;
     std::vector<size_t> lines;
 };
 
@@ -30,9 +30,9 @@ struct ImportPlan {
 using ImportProgress = std::function<void(size_t done, size_t total)>;
 
 // Checks every row of the text; the header is its first record. With columns missing, no row
-// is checked. The additions are kept only when asked for: a check alone has no use for them.
+// is checked. The records are kept only when asked for: a check alone has no use for them.
 ImportPlan planImport(Sheet sheet, const SheetText& text, const CrewManager& manager,
-                      bool keepChanges = true, const ImportProgress& progress = nullptr);
+                      bool keepRecords = true, const ImportProgress& progress = nullptr);
 
 // A row's refusal as the import lists it.
 std::string rowRefusal(size_t line, const std::string& refusal);

@@ -1,8 +1,12 @@
 #include "transfer/sheet_text.h"
 
+#include <cstdint>
+#include <cstring>
+
 #include "model/date.h"
 #include "platform/encoding.h"
 #include "platform/files.h"
+#include "platform/memory.h"
 
 namespace {
 
@@ -27,7 +31,14 @@ bool isUtf8(std::string_view bytes) {
     while (i < size) {
         const unsigned char lead = static_cast<unsigned char>(bytes[i]);
         if (lead < 0x80) {
+            // Mostly ASCII: eight bytes at a time.
             ++i;
+            while (i + 8 <= size) {
+                std::uint64_t word;
+                std::memcpy(&word, bytes.data() + i, 8);
+                if ((word & 0x8080808080808080ull) != 0) break;
+                i += 8;
+            }
             continue;
         }
         size_t width = 0;
@@ -69,6 +80,16 @@ SheetText sheetTextOf(std::string_view bytes) {
     return text;
 }
 
+SheetText sheetTextOf(std::string&& bytes) {
+    SheetText text;
+    const bool marked = bytes.starts_with(kUtf8Mark);
+    if (marked || isUtf8(bytes)) {
+        gbkFromUtf8MarkedInPlace(bytes, marked ? kUtf8Mark.size() : 0, text.unmapped);
+    }
+    text.gbk = std::move(bytes);
+    return text;
+}
+
 bool parseSheetDate(std::string_view text, Date& date) {
     if (text.size() < 8 || text.size() > 10) return false;
     size_t pos = 0;
@@ -99,6 +120,13 @@ OpenResult readWholeFile(const std::string& path, std::string& bytes) {
     if (opened != OpenResult::ok) return opened;
     bytes.clear();
     constexpr size_t kBlock = 1 << 20;
+    // Room for the whole file at once: grown a block at a time, it would be copied again and
+    // again.
+    const FileStamp stamp = stampOf(path);
+    if (stamp.exists) {
+        bytes.reserve(static_cast<size_t>(stamp.size) + kBlock);
+        preferLargePages(bytes.data(), bytes.capacity());
+    }
     for (;;) {
         const size_t size = bytes.size();
         bytes.resize(size + kBlock);

@@ -20,6 +20,8 @@ struct SheetText {
 // UTF-8 (as spreadsheets save "CSV UTF-8") and is converted, without its mark; any other file is
 // taken to be GBK already.
 SheetText sheetTextOf(std::string_view bytes);
+// The same, converting the bytes in their own place.
+SheetText sheetTextOf(std::string&& bytes);
 
 // Whether the bytes are UTF-8 throughout (no overlong forms, no surrogates, nothing past
 // U+10FFFF).

@@ -9,6 +9,7 @@
 
 #include "model/crew_manager.h"
 #include "model/date.h"
+#include "model/records.h"
 
 namespace {
 
@@ -35,7 +36,8 @@ struct Register {
 
 std::vector<std::string> keysOf(const ImportPlan& plan) {
     std::vector<std::string> keys;
-    for (const Change& change : plan.changes) keys.push_back(change.key);
+    for (const auto& crew : plan.additions.crews) keys.push_back(crew->id);
+    for (const auto& cert : plan.additions.certs) keys.push_back(cert->certNo);
     return keys;
 }
 
@@ -73,11 +75,9 @@ TEST(ImportRows, CrewRowsRefusedWithTheDialoguesWords) {
                                  "  第 11 行：输入内容不能包含控制字符。",
                              }));
     EXPECT_EQ(keysOf(plan), (std::vector<std::string>{"C002", "C008"}));
-    ASSERT_EQ(plan.changes.size(), 2u);
-    EXPECT_EQ(plan.changes[0].fields[3], "1990-01-02");
-    const std::vector<std::optional<std::string>> c008 = {"C008",       "赵六", "男",
-                                                          "1990-12-31", "水手", ""};
-    EXPECT_EQ(plan.changes[1].fields, c008);
+    ASSERT_EQ(plan.additions.size(), 2u);
+    EXPECT_EQ(plan.additions.crews[0]->birthDate.toString(), "1990-01-02");
+    EXPECT_EQ(crewLineOf(*plan.additions.crews[1]), "C008\t赵六\t男\t1990-12-31\t水手\t");
     EXPECT_EQ(plan.lines, (std::vector<size_t>{2, 14}));
 }
 
@@ -134,13 +134,12 @@ TEST(ImportRows, CertificateRowsRefusedWithTheDialoguesWords) {
                                  "  第 23 行：输入内容不能包含控制字符。",
                              }));
     EXPECT_EQ(keysOf(plan), (std::vector<std::string>{"A1", "H2", "T3", "Y4", "Y8"}));
-    ASSERT_EQ(plan.changes.size(), 5u);
+    ASSERT_EQ(plan.additions.size(), 5u);
     // The kind's name for an empty certificate name; each kind takes only its own columns.
-    const std::vector<std::optional<std::string>> h2 = {
-        "H2", "C001", "2", "健康证", day(-10), day(300), "局", "医院", "合格"};
-    EXPECT_EQ(plan.changes[1].fields, h2);
-    EXPECT_EQ(plan.changes[2].fields[7], "基本安全");
-    EXPECT_EQ(plan.changes[2].fields[8], "");
+    EXPECT_EQ(certLineOf(*plan.additions.certs[1]),
+              "H2\tC001\t2\t健康证\t" + day(-10) + "\t" + day(300) + "\t局\t医院\t合格");
+    EXPECT_EQ(certLineOf(*plan.additions.certs[2]),
+              "T3\tC001\t3\t培训合格证\t" + day(-10) + "\t" + day(300) + "\t局\t基本安全\t");
 }
 
 TEST(ImportRows, ColumnsFoundByName) {
@@ -155,14 +154,14 @@ TEST(ImportRows, ColumnsFoundByName) {
     EXPECT_TRUE(reordered.columns.missing.empty());
     EXPECT_TRUE(reordered.refusals.empty());
     ASSERT_EQ(keysOf(reordered), (std::vector<std::string>{"T9"}));
-    EXPECT_EQ(reordered.changes[0].fields[3], "培训合格证");
+    EXPECT_EQ(reordered.additions.certs[0]->name, "培训合格证");
 
     // Missing and repeated columns: no row is checked.
     const ImportPlan missing = reg.plan(Sheet::crew, "工号,姓名,出生日期,姓名\n,,,\nC001,a,b,c\n");
     EXPECT_EQ(missing.columns.missing, (std::vector<std::string>{"性别", "职务", "联系电话"}));
     EXPECT_EQ(missing.columns.repeated, (std::vector<std::string>{"姓名"}));
     EXPECT_TRUE(missing.refusals.empty());
-    EXPECT_TRUE(missing.changes.empty());
+    EXPECT_EQ(missing.additions.size(), 0u);
 
     // The certificate name and the kinds' own columns may be left out; the rest may not.
     const ImportPlan bare =
@@ -185,7 +184,7 @@ TEST(ImportRows, Utf8RowsGbkCannotHold) {
                                                        "  第 4 行：含有 GBK 无法表示的字符。"}));
     EXPECT_EQ(keysOf(plan), (std::vector<std::string>{"C002", "C005"}));
     EXPECT_EQ(plan.lines, (std::vector<size_t>{2, 6}));
-    EXPECT_EQ(plan.changes[0].fields[1], "李四");
+    EXPECT_EQ(plan.additions.crews[0]->name, "李四");
 }
 
 TEST(ImportRows, FormulaGuardUndone) {

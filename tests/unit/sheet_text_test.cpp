@@ -74,6 +74,9 @@ TEST(SheetText, EncodingDetectedAndConverted) {
         const SheetText text = sheetTextOf(c.bytes);
         EXPECT_EQ(text.gbk, c.gbk);
         EXPECT_EQ(text.unmapped, c.unmapped);
+        const SheetText moved = sheetTextOf(std::string(c.bytes));
+        EXPECT_EQ(moved.gbk, c.gbk);
+        EXPECT_EQ(moved.unmapped, c.unmapped);
     }
 }
 

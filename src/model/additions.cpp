@@ -1,0 +1,140 @@
+// A list of records added as one change, by the steps of storage/transaction.h. The records
+// were checked against the register as this run holds it, so under the lock only what another
+// run saved since is checked again; nothing is built twice, and the history lines go to the
+// store as one text.
+
+#include "model/additions.h"
+
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "model/crew_manager.h"
+#include "model/journal.h"
+#include "model/records.h"
+#include "platform/memory.h"
+#include "storage/file_store.h"
+#include "storage/transaction.h"
+
+namespace {
+
+// The first crew member of each staff number, as certificates attach to them.
+using CrewIndex = std::unordered_map<std::string_view, Crew*>;
+
+CrewIndex crewIndexOf(const std::vector<Crew*>& crews, size_t more) {
+    CrewIndex index;
+    index.reserve(crews.size() + more);
+    for (Crew* crew : crews) index.emplace(crew->id, crew);
+    return index;
+}
+
+ChangeResult refused(Outcome outcome, size_t position = 0) {
+    ChangeResult result;
+    result.outcome = outcome;
+    result.refusedChange = position;
+    return result;
+}
+
+}  // namespace
+
+ChangeResult CrewManager::addAll(Additions& additions) {
+    if (writesRefused) return refused(Outcome::saveFailed);
+    const size_t readsBefore = reads_;
+    std::vector<Crew*> certOwners;
+    std::vector<const Certificate*> added;
+    size_t crewCount = 0;
+    bool applied = false;
+
+    // Step 3 of the transaction: every record is placed before the register changes, so a
+    // refusal leaves it as it was.
+    const auto apply = [&]() -> ChangeResult {
+        // The records were checked against this register; one another run saved is checked
+        // again.
+        const bool reread = reads_ != readsBefore;
+        CrewIndex owners = crewIndexOf(crews, additions.crews.size());
+        for (size_t i = 0; i < additions.crews.size(); ++i) {
+            Crew* crew = additions.crews[i].get();
+            if (!owners.emplace(crew->id, crew).second) return refused(Outcome::keyTaken, i);
+        }
+        std::unordered_set<std::string_view> certNos;
+        if (reread && !additions.certs.empty()) {
+            size_t count = 0;
+            for (const Crew* crew : crews) count += crew->certs.size();
+            certNos.reserve(count);
+            for (const Crew* crew : crews) {
+                for (const Certificate* cert : crew->certs) certNos.insert(cert->certNo);
+            }
+        }
+        certOwners.reserve(additions.certs.size());
+        for (size_t i = 0; i < additions.certs.size(); ++i) {
+            const Certificate& cert = *additions.certs[i];
+            const size_t position = additions.crews.size() + i;
+            const auto owner = owners.find(cert.crewId);
+            if (owner == owners.end()) return refused(Outcome::ownerNotFound, position);
+            if (reread && certNos.count(cert.certNo) > 0) {
+                return refused(Outcome::keyTaken, position);
+            }
+            certOwners.push_back(owner->second);
+        }
+        for (std::unique_ptr<Crew>& crew : additions.crews) crews.push_back(crew.release());
+        added.reserve(additions.certs.size());
+        for (size_t i = 0; i < additions.certs.size(); ++i) {
+            Certificate* cert = additions.certs[i].release();
+            certOwners[i]->certs.push_back(cert);
+            added.push_back(cert);
+        }
+        crewCount = additions.crews.size();
+        additions.crews.clear();
+        additions.certs.clear();
+        applied = true;
+        return ChangeResult();
+    };
+
+    // Step 4 writes a history line for each record, earlier changes whose save failed first.
+    const auto toStore = [&](const ChangeResult&) {
+        StoredChange stored;
+        stored.records = &unsaved_;
+        const std::string time = journalTime();
+        for (const RecordChange& record : unsaved_) {
+            stored.entries.push_back(journalEntry(time, account, actionOf(record.kind), record.key,
+                                                  record.before, record.after));
+        }
+        std::string& lines = stored.lines;
+        std::string line;
+        const size_t total = crewCount + added.size();
+        const auto addLine = [&](Change::Kind kind, std::string_view key) {
+            if (lines.capacity() - lines.size() < line.size() + 256) {
+                // Room for the remaining lines at this one's length, so the text is copied
+                // seldom.
+                lines.reserve(lines.size() + (line.size() + 64) * (total + 1));
+                preferLargePages(lines.data() + lines.size(), lines.capacity() - lines.size());
+            }
+            appendJournalLine(lines, time, account, actionOf(kind), key, "", line);
+        };
+        for (size_t i = crews.size() - crewCount; i < crews.size(); ++i) {
+            line.clear();
+            appendCrewLine(line, *crews[i]);
+            addLine(Change::addCrew, crews[i]->id);
+        }
+        for (const Certificate* cert : added) {
+            line.clear();
+            appendCertLine(line, *cert);
+            addLine(Change::addCert, cert->certNo);
+        }
+        return stored;
+    };
+
+    ChangeResult result = transact(*files_, apply, toStore);
+    if (result.outcome == Outcome::saved) {
+        unsaved_.clear();
+    } else if (applied) {
+        // A change that could not be saved stays in memory; the next save writes it.
+        for (size_t i = crews.size() - crewCount; i < crews.size(); ++i) {
+            unsaved_.push_back({Change::addCrew, crews[i]->id, "", crewLineOf(*crews[i])});
+        }
+        for (const Certificate* cert : added) {
+            unsaved_.push_back({Change::addCert, cert->certNo, "", certLineOf(*cert)});
+        }
+    }
+    return result;
+}

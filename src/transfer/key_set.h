@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+// A set of keys for a million look-ups, as an import checks every row's key against the
+// register and the rows above: open addressing in one array, each slot the key's hash and a
+// view of it, so that most look-ups touch one slot and compare no bytes. The keys are views:
+// what they show must stay where it is while the set is used.
+class KeySet {
+  public:
+    // Room for this many keys without growing.
+    void reserve(size_t keys);
+    bool contains(std::string_view key) const;
+    // Adds the key; false when it is in the set already.
+    bool insert(std::string_view key);
+    size_t size() const { return size_; }
+
+  private:
+    struct Slot {
+        std::uint32_t hash = 0;  // 0: empty (a key's hash is never 0)
+        std::uint32_t size = 0;
+        const char* data = nullptr;
+    };
+    static std::uint32_t hashOf(std::string_view key);
+    // The slot of the key, or the empty slot where it would go.
+    size_t find(std::string_view key, std::uint32_t hash) const;
+    void grow(size_t slots);
+
+    std::vector<Slot> slots_;
+    size_t size_ = 0;
+};
