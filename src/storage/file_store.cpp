@@ -12,14 +12,14 @@
 
 namespace {
 
-// The entries' lines, then those the change gave as text already.
-std::string linesOf(const StoredChange& change) {
+// The entries' lines, then those the change gave as text already, taken over.
+std::string linesOf(StoredChange& change) {
     std::string lines;
     for (const JournalEntry& entry : change.entries) {
         lines += journalLineOf(entry);
         lines += kLineEnd;
     }
-    if (lines.empty()) return change.lines;
+    if (lines.empty()) return std::move(change.lines);
     lines += change.lines;
     return lines;
 }
@@ -53,7 +53,7 @@ std::vector<FileStamp> FolderStore::ownStamps() const {
 
 bool FolderStore::catchUp() { return !stale() || loadLocked(); }
 
-bool FolderStore::write(const StoredChange& change, bool& journalFailed) {
+bool FolderStore::write(StoredChange& change, bool& journalFailed) {
     return saveLocked(linesOf(change), journalFailed, true);
 }
 

@@ -23,7 +23,7 @@ class FolderStore : public ChangeStore {
     bool lock() override;
     void unlock() override { lock_.unlock(); }
     bool catchUp() override;
-    bool write(const StoredChange& change, bool& journalFailed) override;
+    bool write(StoredChange& change, bool& journalFailed) override;
     // Writes the whole content from memory, with no history lines.
     bool saveAll();
 

@@ -131,8 +131,8 @@ OpenResult readRecord(const std::string& path, Record& record) {
 
 // Appends the lines of one save whole, forced to disk, after cutting the journal back to cutTo
 // when that is 0 or more; false when they could not be written (nothing of them is left then).
-bool appendJournal(const std::string& path, const std::string& lines,
-                   const FileOwnership& created, long long cutTo) {
+bool appendJournal(const std::string& path, const std::string& lines, const FileOwnership& created,
+                   long long cutTo) {
     return appendWhole(path, lines, created, false, cutTo);
 }
 

@@ -27,7 +27,7 @@ ChangeResult transact(ChangeStore& store, const std::function<ChangeResult()>& a
     }
     ChangeResult result = apply();
     if (result.outcome != Outcome::saved) return result;
-    const StoredChange stored = toStore(result);
+    StoredChange stored = toStore(result);
     if (!locked || !store.write(stored, result.journalFailed)) result.outcome = Outcome::saveFailed;
     return result;
 }

@@ -48,8 +48,8 @@ class ChangeStore {
     // Step 2; false when what another run saved cannot be read.
     virtual bool catchUp() = 0;
     // Step 4; false when nothing was written. journalFailed: written, but the history lines
-    // could not be.
-    virtual bool write(const StoredChange& change, bool& journalFailed) = 0;
+    // could not be. The store may take the change's text of lines over.
+    virtual bool write(StoredChange& change, bool& journalFailed) = 0;
     // Step 5.
     virtual void unlock() = 0;
 };
