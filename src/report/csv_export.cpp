@@ -34,12 +34,34 @@ FileOwnership sheetOwnership(const CrewManager& manager, const std::string& path
     return o;
 }
 
+// A kind's own field as it is held, without a copy (a million rows): the type code names the
+// kind createCertificate made.
+std::string_view extraOf(const Certificate& cert, int which) {
+    switch (cert.typeCode()) {
+        case 1: {
+            const auto& competency = static_cast<const CompetencyCert&>(cert);
+            return which == 1 ? competency.duty : competency.shipType;
+        }
+        case 2: {
+            const auto& health = static_cast<const HealthCert&>(cert);
+            return which == 1 ? health.institution : health.conclusion;
+        }
+        case 3:
+            return which == 1 ? static_cast<const TrainingCert&>(cert).course : std::string_view();
+        default:
+            return {};
+    }
+}
+
 }  // namespace
 
 void appendCsvField(std::string& row, std::string_view value) {
     const bool guarded = !value.empty() && startsLikeAFormula(value.front());
-    const bool quoted = value.find_first_of(",\"\r\n") != std::string_view::npos ||
-                        (!value.empty() && (value.front() == ' ' || value.back() == ' '));
+    // One pass over the bytes: find_first_of would look each one up in the list of four.
+    bool special = false;
+    for (char c : value) special = special || c == ',' || c == '"' || c == '\r' || c == '\n';
+    const bool quoted =
+        special || (!value.empty() && (value.front() == ' ' || value.back() == ' '));
     if (quoted) row += '"';
     if (guarded) row += '\'';
     if (!quoted) {
@@ -79,8 +101,8 @@ void writeSheet(Sheet sheet, const CrewManager& manager, int todayDays,
         }
         for (const Certificate* cert : crew->certs) {
             const int type = cert->typeCode();
-            const std::string extra1 = cert->extra1();
-            const std::string extra2 = cert->extra2();
+            const std::string_view extra1 = extraOf(*cert, 1);
+            const std::string_view extra2 = extraOf(*cert, 2);
             field(cert->certNo, true);
             field(cert->crewId);
             text += ',';
