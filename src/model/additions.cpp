@@ -10,8 +10,10 @@
 #include <unordered_set>
 
 #include "model/crew_manager.h"
+#include "model/fields.h"
 #include "model/journal.h"
 #include "model/records.h"
+#include "model/register_database.h"
 #include "platform/memory.h"
 #include "storage/file_store.h"
 #include "storage/transaction.h"
@@ -28,6 +30,22 @@ CrewIndex crewIndexOf(const std::vector<Crew*>& crews, size_t more) {
     return index;
 }
 
+// The additions as a list of changes, each with the fields of its record's line.
+std::vector<Change> changesOf(const Additions& additions) {
+    std::vector<Change> changes;
+    changes.reserve(additions.size());
+    std::vector<std::string_view> fields;
+    const auto add = [&](Change::Kind kind, const std::string& key, const std::string& line) {
+        splitFields(line, fields);
+        Change change{kind, key, {}};
+        for (std::string_view field : fields) change.fields.emplace_back(std::string(field));
+        changes.push_back(std::move(change));
+    };
+    for (const auto& crew : additions.crews) add(Change::addCrew, crew->id, crewLineOf(*crew));
+    for (const auto& cert : additions.certs) add(Change::addCert, cert->certNo, certLineOf(*cert));
+    return changes;
+}
+
 ChangeResult refused(Outcome outcome, size_t position = 0) {
     ChangeResult result;
     result.outcome = outcome;
@@ -38,7 +56,15 @@ ChangeResult refused(Outcome outcome, size_t position = 0) {
 }  // namespace
 
 ChangeResult CrewManager::addAll(Additions& additions) {
-    if (writesRefused) return refused(Outcome::saveFailed);
+    // A database writes the rows of changes: the records go to it as a list of additions.
+    if (database != nullptr) {
+        const ChangeResult result = apply(changesOf(additions));
+        if (result.outcome == Outcome::saved) {
+            additions.crews.clear();
+            additions.certs.clear();
+        }
+        return result;
+    }
     const size_t readsBefore = reads_;
     std::vector<Crew*> certOwners;
     std::vector<const Certificate*> added;

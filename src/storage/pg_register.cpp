@@ -43,7 +43,7 @@ class PgChangeStore : public ChangeStore {
         return true;
     }
     bool catchUp() override { return begun_ && reg_.catchUp(); }
-    bool write(const StoredChange& change, bool& journalFailed) override {
+    bool write(StoredChange& change, bool& journalFailed) override {
         journalFailed = false;
         const std::string changeId = newChangeId();
         long long last = reg_.lastId_;
