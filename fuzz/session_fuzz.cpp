@@ -40,8 +40,8 @@ void writeFile(const std::string& path, const std::string& content) {
 std::string token(const std::string& password) {
     unsigned char salt[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
     unsigned char digest[32];
-    PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()), salt, sizeof salt,
-                      1000, EVP_sha256(), sizeof digest, digest);
+    PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()), salt, sizeof salt, 1000,
+                      EVP_sha256(), sizeof digest, digest);
     return "$pbkdf2-sha256$1000$" + base64Encode(salt, sizeof salt) + "$" +
            base64Encode(digest, sizeof digest);
 }
@@ -49,8 +49,8 @@ std::string token(const std::string& password) {
 std::string day(int offset) { return Date::fromDays(Date::today().toDays() + offset).toString(); }
 
 void writeRegister(const std::string& dir) {
-    writeFile(dir + "/user.txt", "admin\t" + token("adminpw") + "\t1\nop\t" + token("oppw") +
-                                     "\t2\n");
+    writeFile(dir + "/user.txt",
+              "admin\t" + token("adminpw") + "\t1\nop\t" + token("oppw") + "\t2\n");
     writeFile(dir + "/crew.txt",
               "D001\t林海生\t男\t1980-03-14\t船长\t13800000001\n"
               "D002\t周明远\t男\t1986-07-22\t大副\t13800000002\n"
@@ -124,7 +124,8 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size) {
     if (mkdir(dir.c_str(), 0700) != 0) fail("no working directory");
     writeRegister(dir);
     const std::string inputPath = root + "/stdin";
-    writeFile(inputPath, "admin\nadminpw\n" + std::string(reinterpret_cast<const char*>(data), size));
+    writeFile(inputPath,
+              "admin\nadminpw\n" + std::string(reinterpret_cast<const char*>(data), size));
 
     const int status = runProgram(program, dir, inputPath);
     if (status == -1) fail("the program did not end in time");

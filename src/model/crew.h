@@ -9,7 +9,7 @@
 class Certificate;
 
 class Crew {
-public:
+  public:
     std::string id;
     std::string name;
     std::string gender;

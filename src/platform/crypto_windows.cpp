@@ -20,11 +20,11 @@ bool pbkdf2Sha256(const std::string& password, const unsigned char* salt, int sa
         return false;
     }
     // CNG takes its inputs as non-const pointers but only reads them.
-    const NTSTATUS status = BCryptDeriveKeyPBKDF2(
-        hmac, reinterpret_cast<PUCHAR>(const_cast<char*>(password.data())),
-        static_cast<ULONG>(password.size()), const_cast<PUCHAR>(salt),
-        static_cast<ULONG>(saltLength), static_cast<ULONGLONG>(iterations), out,
-        static_cast<ULONG>(length), 0);
+    const NTSTATUS status =
+        BCryptDeriveKeyPBKDF2(hmac, reinterpret_cast<PUCHAR>(const_cast<char*>(password.data())),
+                              static_cast<ULONG>(password.size()), const_cast<PUCHAR>(salt),
+                              static_cast<ULONG>(saltLength), static_cast<ULONGLONG>(iterations),
+                              out, static_cast<ULONG>(length), 0);
     BCryptCloseAlgorithmProvider(hmac, 0);
     return BCRYPT_SUCCESS(status);
 }

@@ -1,10 +1,10 @@
+#include "model/certificate.h"
+
 #include <gtest/gtest.h>
 
 #include <iostream>
 #include <memory>
 #include <sstream>
-
-#include "model/certificate.h"
 
 namespace {
 

@@ -1,11 +1,12 @@
+#include "model/date.h"
+
 #include <gtest/gtest.h>
 
 #include <sstream>
 
-#include "model/date.h"
-
 TEST(Date, ParseAcceptsValidDates) {
-    for (const char* text : {"2024-02-29", "2000-02-29", "1900-01-01", "2200-12-31", "2023-12-31"}) {
+    for (const char* text :
+         {"2024-02-29", "2000-02-29", "1900-01-01", "2200-12-31", "2023-12-31"}) {
         Date d;
         EXPECT_TRUE(Date::parse(text, d)) << text;
         EXPECT_EQ(d.toString(), text);

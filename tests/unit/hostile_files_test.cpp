@@ -3,11 +3,11 @@
 // can byte for byte, and print its load time beside that of a quarter of it.
 
 #include <gtest/gtest.h>
+#include <time.h>
 
 #include <cstdio>
 #include <functional>
 #include <string>
-#include <time.h>
 
 #include "auth/auth_manager.h"
 #include "model/certificate.h"

@@ -48,8 +48,7 @@ TEST(Pbkdf2Sha256, PublishedVectors) {
     };
     for (const Case& c : cases) {
         std::vector<unsigned char> out(std::string(c.derived).size() / 2);
-        ASSERT_TRUE(pbkdf2Sha256(c.password,
-                                 reinterpret_cast<const unsigned char*>(c.salt.data()),
+        ASSERT_TRUE(pbkdf2Sha256(c.password, reinterpret_cast<const unsigned char*>(c.salt.data()),
                                  static_cast<int>(c.salt.size()), c.iterations, out.data(),
                                  static_cast<int>(out.size())))
             << c.password << " / " << c.iterations;

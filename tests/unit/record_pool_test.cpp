@@ -1,10 +1,10 @@
+#include "model/record_pool.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <set>
 #include <vector>
-
-#include "model/record_pool.h"
 
 TEST(RecordPool, RecordsDoNotOverlapAndFreedPlacesAreReused) {
     const size_t sizes[] = {1, 16, 24, 200, 232, 512, 513, 4000};
