@@ -5,6 +5,7 @@
 #ifdef _WIN32
 #include <direct.h>
 #include <io.h>
+#include <process.h>
 #else
 #include <unistd.h>
 #endif
@@ -17,11 +18,17 @@
 class TempDir {
   public:
 #ifdef _WIN32
+    // Named by process and count, and made anew: a name already there is passed over. Two
+    // directories taken at once are two (Wine's _mktemp_s may give the same name twice).
     TempDir() {
         const char* base = getenv("TEMP");
-        char name[] = "brevinor-unit-XXXXXX";
-        if (_mktemp_s(name, sizeof name) == 0) path = std::string(base ? base : ".") + "\\" + name;
-        _mkdir(path.c_str());
+        static unsigned counter = 0;
+        for (int attempt = 0; attempt < 1000 && path.empty(); ++attempt) {
+            const std::string candidate = std::string(base ? base : ".") + "\\brevinor-unit-" +
+                                          std::to_string(_getpid()) + "-" +
+                                          std::to_string(++counter);
+            if (_mkdir(candidate.c_str()) == 0) path = candidate;
+        }
     }
     ~TempDir() {
         if (path.empty()) return;
