@@ -25,8 +25,9 @@ RunResult command(const Workdir& dir, const std::vector<std::string>& args,
     return dir.run(input, options);
 }
 
-// A register whose journal holds changes by an administrator named in Chinese, by admin and by
-// an operator, and whose crew member C004 has a name that is no GBK text.
+// A register whose journal holds changes by an administrator named in Chinese, by admin (two,
+// with others' between them) and by an operator, and whose crew member C004 has a name that is
+// no GBK text.
 void writeSharedRegister(const Workdir& dir) {
     writeSmallRegister(dir);
     dir.write("user.txt", standardUsers() + userLine("管理员甲", "pw甲", 1));
@@ -34,6 +35,7 @@ void writeSharedRegister(const Workdir& dir) {
                               crewLine("C004", "乙\xFF", "女", "1990-06-30", "水手", "139-04"));
     dir.write("cert.txt", dir.read("cert.txt") + certLine("H4", "C004", 2, "健康证", "2020-01-01",
                                                           dayFromToday(3), "局", "医院", "合格"));
+    ASSERT_EQ(dir.run(std::string(kAdminLogin) + "2\n4\nT3\ny\n").status, 0);
     ASSERT_EQ(dir.run(std::string(kOperatorLogin) + "1\n4\nC001\n\n\n\n\n\n777\n").status, 0);
     ASSERT_EQ(dir.run("管理员甲\npw甲\n1\n5\nC003\ny\n").status, 0);
     ASSERT_EQ(dir.run(std::string(kAdminLogin) + "2\n4\nT2\ny\n").status, 0);
@@ -174,7 +176,7 @@ TEST(HistoryCommand, ByAnAccountListsTheChangesItMadeOldestFirst) {
         blocks.push_back(all.substr(start, end == std::string::npos ? end : end + 1 - start));
         start = end == std::string::npos ? all.size() : end + 2;
     }
-    ASSERT_EQ(blocks.size(), 3u);
+    ASSERT_EQ(blocks.size(), 4u);
     const auto madeBy = [&](const std::string& account) {
         std::string text;
         for (const std::string& block : blocks) {
@@ -188,7 +190,7 @@ TEST(HistoryCommand, ByAnAccountListsTheChangesItMadeOldestFirst) {
     const struct {
         const char* account;
         int blocks;
-    } cases[] = {{"admin", 1}, {"op", 1}, {"管理员甲", 1}, {"nobody", 0}, {"C001", 0}};
+    } cases[] = {{"admin", 2}, {"op", 1}, {"管理员甲", 1}, {"nobody", 0}, {"C001", 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.account);
         const RunResult r = command(dir, {"history", "--by", c.account}, "C");
@@ -197,4 +199,10 @@ TEST(HistoryCommand, ByAnAccountListsTheChangesItMadeOldestFirst) {
         EXPECT_EQ(countOf(expected, "\n\n") + (expected.empty() ? 0 : 1), c.blocks);
         EXPECT_EQ(r.out, expected.empty() ? "  没有变更记录。\n" : expected);
     }
+    // Oldest first: admin deleted T3 before the others' changes, and T2 after them.
+    const std::string byAdmin = command(dir, {"history", "--by", "admin"}, "C").out;
+    const size_t first = byAdmin.find("  admin  删除证书  T3\n");
+    ASSERT_NE(first, std::string::npos) << byAdmin;
+    EXPECT_GT(byAdmin.find("  admin  删除证书  T2\n"), first) << byAdmin;
+    EXPECT_EQ(byAdmin.find("C001"), std::string::npos);  // the operator's edit is left out
 }
