@@ -3,6 +3,8 @@
 #include <iostream>
 
 #include "console/line_editor.h"
+#include "console/system_text.h"
+#include "platform/encoding.h"
 #include "platform/terminal.h"
 
 namespace {
@@ -16,9 +18,10 @@ bool editsLinesItself() { return stdinIsConsole() && !terminalEditsLines(); }
 // Escape alone, or the start of a key's sequence: the rest of a sequence follows at once.
 constexpr int kEscapeWaitMilliseconds = 30;
 
+// The line as typed, in GBK whatever the terminal sends.
 std::string readEditedLine(const std::string& prompt) {
     LineEditor editor(prompt, terminalColumns());
-    KeyDecoder decoder;
+    KeyDecoder decoder(speakingUtf8() ? KeyEncoding::utf8 : KeyEncoding::gbk);
     std::cout << editor.begin() << std::flush;
     for (;;) {
         const int byte = readTerminalByte(decoder.afterEscape() ? kEscapeWaitMilliseconds : -1);
@@ -50,7 +53,9 @@ std::string readRawLine(const std::string& prompt) {
         // Before the prompt is shown: keys typed from then on are shown once, as they are read.
         holdKeysOneByOne();
         std::cout << prompt;
-        return readEditedLine(prompt);
+        const std::string line = readEditedLine(prompt);
+        // A command in a UTF-8 locale is given what was typed as the terminal sent it: UTF-8.
+        return speakingUtf8() ? utf8FromGbk(line) : line;
     }
     std::cout << prompt;
     std::cout.flush();

@@ -1,5 +1,7 @@
 #include "console/line_editor.h"
 
+#include "platform/encoding.h"
+
 namespace {
 
 bool isLeadByte(unsigned char byte) { return byte >= 0x81 && byte <= 0xFE; }
@@ -19,6 +21,7 @@ std::string csiSequence(int count, char final) { return "\x1b[" + std::to_string
 std::optional<EditKey> KeyDecoder::single(unsigned char byte) {
     state_ = ground;
     if (byte >= 0x20 && byte <= 0x7E) return EditKey{EditKey::insert, std::string(1, byte)};
+    if (encoding_ == KeyEncoding::utf8 && byte >= 0x80) return beginUtf8(byte, false);
     if (isLeadByte(byte)) {
         lead_ = byte;
         state_ = lead;
@@ -70,6 +73,33 @@ std::optional<EditKey> KeyDecoder::csiKey(unsigned char final) const {
     return std::nullopt;
 }
 
+std::optional<EditKey> KeyDecoder::beginUtf8(unsigned char lead, bool withAlt) {
+    state_ = ground;
+    // Bytes that begin no UTF-8 character (a lone continuation byte, C0, C1, F5 and above).
+    if (lead < 0xC2 || lead > 0xF4) return std::nullopt;
+    utf8_.assign(1, static_cast<char>(lead));
+    utf8Width_ = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+    utf8WithAlt_ = withAlt;
+    state_ = utf8Char;
+    return std::nullopt;
+}
+
+std::optional<EditKey> KeyDecoder::continueUtf8(unsigned char byte) {
+    // A character cut short by another key is dropped; that key counts.
+    if ((byte & 0xC0) != 0x80) return single(byte);
+    utf8_.push_back(static_cast<char>(byte));
+    if (utf8_.size() < utf8Width_) return std::nullopt;
+    state_ = ground;
+    std::string gbk;
+    if (utf8WithAlt_ || !gbkFromUtf8(utf8_, gbk)) return std::nullopt;
+    // The line holds GBK characters only: two bytes each.
+    if (gbk.size() != 2 || !isLeadByte(static_cast<unsigned char>(gbk[0])) ||
+        !isTrailByte(static_cast<unsigned char>(gbk[1]))) {
+        return std::nullopt;
+    }
+    return EditKey{EditKey::insert, gbk};
+}
+
 std::optional<EditKey> KeyDecoder::take(unsigned char byte) {
     switch (state_) {
         case ground:
@@ -93,6 +123,7 @@ std::optional<EditKey> KeyDecoder::take(unsigned char byte) {
             // A control byte after Escape is a key of its own; Alt with a printable key is
             // read whole and edits nothing.
             if (byte < 0x20 || byte == 0x7F) return single(byte);
+            if (encoding_ == KeyEncoding::utf8 && byte >= 0x80) return beginUtf8(byte, true);
             state_ = ground;
             if (isLeadByte(byte)) {
                 // Alt with a GBK character: its second byte goes with it.
@@ -103,6 +134,8 @@ std::optional<EditKey> KeyDecoder::take(unsigned char byte) {
             state_ = ground;
             if (isTrailByte(byte)) return std::nullopt;
             return single(byte);
+        case utf8Char:
+            return continueUtf8(byte);
         case csi:
         case ss3:
             if (byte >= 0x20 && byte <= 0x3F) {
@@ -124,8 +157,8 @@ void KeyDecoder::pause() {
     if (state_ == escape) state_ = ground;
 }
 
-std::vector<EditKey> decodeKeys(std::string_view bytes) {
-    KeyDecoder decoder;
+std::vector<EditKey> decodeKeys(std::string_view bytes, KeyEncoding encoding) {
+    KeyDecoder decoder(encoding);
     std::vector<EditKey> keys;
     for (char byte : bytes) {
         if (auto key = decoder.take(static_cast<unsigned char>(byte))) keys.push_back(*key);

@@ -27,10 +27,16 @@ struct EditKey {
     bool operator==(const EditKey&) const = default;
 };
 
+// How a terminal sends a typed character: as GBK, or as UTF-8 where a command speaks the
+// system's UTF-8. A UTF-8 character is handed on in its GBK form, so the line is GBK either way;
+// one that GBK has not is dropped, as a key that edits nothing.
+enum class KeyEncoding { gbk, utf8 };
+
 // Turns the bytes a terminal sends into keys. Keys that edit nothing (Up, Down, function keys,
 // Alt with a key, other control bytes) are read whole and give no key.
 class KeyDecoder {
   public:
+    explicit KeyDecoder(KeyEncoding encoding = KeyEncoding::gbk) : encoding_(encoding) {}
     // The key this byte completes, if any.
     std::optional<EditKey> take(unsigned char byte);
     // True right after an Escape byte: whether it begins a sequence or is a key of its own is
@@ -40,16 +46,22 @@ class KeyDecoder {
     void pause();
 
   private:
-    enum State { ground, lead, escape, altLead, csi, ss3 };
+    enum State { ground, lead, escape, altLead, csi, ss3, utf8Char };
     std::optional<EditKey> single(unsigned char byte);
     std::optional<EditKey> csiKey(unsigned char final) const;
+    std::optional<EditKey> beginUtf8(unsigned char lead, bool withAlt);
+    std::optional<EditKey> continueUtf8(unsigned char byte);
+    KeyEncoding encoding_;
     State state_ = ground;
     unsigned char lead_ = 0;
     std::string parameters_;
+    std::string utf8_;  // the UTF-8 character read so far
+    size_t utf8Width_ = 0;
+    bool utf8WithAlt_ = false;
 };
 
 // All the keys in the bytes, as a terminal sending them at once would give them.
-std::vector<EditKey> decodeKeys(std::string_view bytes);
+std::vector<EditKey> decodeKeys(std::string_view bytes, KeyEncoding encoding = KeyEncoding::gbk);
 
 // The line being typed after a prompt, and what the screen must be sent to show it. Columns
 // are counted as on a GBK terminal: a double-byte character is two columns, and one that does

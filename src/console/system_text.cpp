@@ -7,7 +7,7 @@
 
 namespace {
 
-bool speakingUtf8 = false;
+bool utf8Spoken = false;
 
 // A stream buffer that writes GBK text on to another one as UTF-8. It passes on whole
 // characters only: a lead byte at the end waits for the byte that completes it.
@@ -65,7 +65,7 @@ class Utf8Buffer : public std::streambuf {
 
 SystemText::SystemText() {
     if (!systemUsesUtf8()) return;
-    speakingUtf8 = true;
+    utf8Spoken = true;
     savedOut_ = std::cout.rdbuf();
     savedErr_ = std::cerr.rdbuf();
     out_ = new Utf8Buffer(savedOut_);
@@ -82,11 +82,13 @@ SystemText::~SystemText() {
     std::cerr.rdbuf(savedErr_);
     delete out_;
     delete err_;
-    speakingUtf8 = false;
+    utf8Spoken = false;
 }
+
+bool speakingUtf8() { return utf8Spoken; }
 
 std::string gbkFromSystem(const std::string& text) {
     std::string gbk;
-    if (speakingUtf8 && gbkFromUtf8(text, gbk)) return gbk;
+    if (utf8Spoken && gbkFromUtf8(text, gbk)) return gbk;
     return text;
 }

@@ -22,6 +22,9 @@ class SystemText {
     std::streambuf* savedErr_ = nullptr;
 };
 
+// True while a SystemText speaks UTF-8.
+bool speakingUtf8();
+
 // A text the user gave, as GBK: while a SystemText speaks UTF-8, a UTF-8 text that GBK can
 // hold is converted; anything else (GBK bytes from an older script, say) is kept as it is.
 std::string gbkFromSystem(const std::string& text);

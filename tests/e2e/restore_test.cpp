@@ -203,52 +203,66 @@ TEST(Restore, OnlyAnAdministratorAfterAtMostThreeAttempts) {
     EXPECT_EQ(r.status, 0);
 }
 
+// The account is typed in the terminal's UTF-8 and edited whole characters at a time, as the
+// menu's answers are in GBK: a Chinese account corrected with Backspace logs in.
 TEST(Restore, AtATerminalThePasswordIsMaskedAndThePromptsAreInTheTerminalsEncoding) {
     if (testingWindowsProgram()) GTEST_SKIP() << "a POSIX pseudo-terminal";
-    Workdir dir;
-    writeSmallRegister(dir);
-    ASSERT_EQ(dir.run(crewInput("5\nC003\ny\n")).status, 0);
-    int master = -1;
-    const pid_t child = forkpty(&master, nullptr, nullptr, nullptr);
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        if (chdir(dir.path.c_str()) != 0) _exit(126);
-        setenv("LC_ALL", "C.UTF-8", 1);
-        const std::string program = programPath();
-        execl(program.c_str(), program.c_str(), "restore", "C003", static_cast<char*>(nullptr));
-        _exit(127);
+    const struct {
+        std::string keys;   // GBK here, typed as UTF-8
+        std::string shown;  // what is echoed before Enter
+    } cases[] = {
+        {"admin\r", "admin"},
+        {"管理员甲\x7f\r", "管理员甲"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        Workdir dir;
+        writeSmallRegister(dir);
+        dir.write("user.txt", standardUsers() + userLine("管理员", "adminpw", 1));
+        ASSERT_EQ(dir.run(crewInput("5\nC003\ny\n")).status, 0);
+        int master = -1;
+        const pid_t child = forkpty(&master, nullptr, nullptr, nullptr);
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (chdir(dir.path.c_str()) != 0) _exit(126);
+            setenv("LC_ALL", "C.UTF-8", 1);
+            const std::string program = programPath();
+            execl(program.c_str(), program.c_str(), "restore", "C003", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        std::string seen;
+        // What the terminal shows until the text appears, or the program ends, or five seconds
+        // pass.
+        const auto readUntil = [&](const std::string& text) {
+            for (int i = 0; i < 500 && seen.find(text) == std::string::npos; ++i) {
+                struct pollfd p = {master, POLLIN, 0};
+                if (poll(&p, 1, 10) <= 0) continue;
+                char buffer[4096];
+                const ssize_t n = read(master, buffer, sizeof buffer);
+                if (n <= 0) break;
+                seen.append(buffer, static_cast<size_t>(n));
+            }
+            return seen.find(text) != std::string::npos;
+        };
+        const auto type = [&](const std::string& keys) {
+            for (char key : keys) {
+                ASSERT_EQ(write(master, &key, 1), 1);
+                usleep(20000);
+            }
+        };
+        EXPECT_TRUE(readUntil(utf8FromGbk("账号：")));
+        type(utf8FromGbk(c.keys));
+        EXPECT_TRUE(readUntil(utf8FromGbk("密码：")));
+        type("adminpw\r");
+        const std::string done = utf8FromGbk("  已恢复船员 C003 及其 0 本证书。");
+        EXPECT_TRUE(readUntil(done)) << seen;
+        int status = 0;
+        waitpid(child, &status, 0);
+        close(master);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        // The account is echoed as typed, the password only as stars.
+        EXPECT_NE(seen.find(utf8FromGbk("账号：" + c.shown)), std::string::npos) << seen;
+        EXPECT_NE(seen.find(utf8FromGbk("密码：") + "*******"), std::string::npos) << seen;
+        EXPECT_EQ(seen.find("adminpw"), std::string::npos);
     }
-    std::string seen;
-    // What the terminal shows until the text appears, or the program ends, or five seconds pass.
-    const auto readUntil = [&](const std::string& text) {
-        for (int i = 0; i < 500 && seen.find(text) == std::string::npos; ++i) {
-            struct pollfd p = {master, POLLIN, 0};
-            if (poll(&p, 1, 10) <= 0) continue;
-            char buffer[4096];
-            const ssize_t n = read(master, buffer, sizeof buffer);
-            if (n <= 0) break;
-            seen.append(buffer, static_cast<size_t>(n));
-        }
-        return seen.find(text) != std::string::npos;
-    };
-    const auto type = [&](const std::string& keys) {
-        for (char key : keys) {
-            ASSERT_EQ(write(master, &key, 1), 1);
-            usleep(20000);
-        }
-    };
-    EXPECT_TRUE(readUntil(utf8FromGbk("账号：")));
-    type("admin\r");
-    EXPECT_TRUE(readUntil(utf8FromGbk("密码：")));
-    type("adminpw\r");
-    const std::string done = utf8FromGbk("  已恢复船员 C003 及其 0 本证书。");
-    EXPECT_TRUE(readUntil(done)) << seen;
-    int status = 0;
-    waitpid(child, &status, 0);
-    close(master);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    // The account is echoed as typed, the password only as stars.
-    EXPECT_NE(seen.find(utf8FromGbk("账号：") + "admin"), std::string::npos) << seen;
-    EXPECT_NE(seen.find(utf8FromGbk("密码：") + "*******"), std::string::npos) << seen;
-    EXPECT_EQ(seen.find("adminpw"), std::string::npos);
 }

@@ -174,6 +174,35 @@ TEST(KeyDecoder, BytesGiveKeys) {
         EXPECT_EQ(decodeKeys(c.bytes), c.keys) << testing::PrintToString(c.bytes);
 }
 
+// A command in a UTF-8 locale: each typed character reaches the line in its GBK form.
+TEST(KeyDecoder, Utf8CharactersGiveTheirGbkForm) {
+    using K = EditKey;
+    const std::string li = "\xe6\x9d\x8e";     // 李 in UTF-8
+    const std::string zhong = "\xe4\xb8\xad";  // 中
+    const struct {
+        std::string bytes;
+        std::vector<EditKey> keys;
+    } cases[] = {
+        {li + "a", {{K::insert, "李"}, {K::insert, "a"}}},
+        {li + zhong + "\x7f", {{K::insert, "李"}, {K::insert, "中"}, {K::backspace, ""}}},
+        {"\xc2\xb7", {{K::insert, "\xa1\xa4"}}},  // the middle dot, two bytes in UTF-8
+        {"\xf0\x9f\x98\x80"
+         "x",
+         {{K::insert, "x"}}},              // an emoji, which GBK has not
+        {"\xe6\x9d\r", {{K::enter, ""}}},  // cut short by Enter
+        {"\xe6\x9d" + zhong, {{K::insert, "中"}}},
+        {"\x80\xbf\xc0\xc1\xf5\xff"
+         "y",
+         {{K::insert, "y"}}},                     // begin no character
+        {"\x1b" + li + "z", {{K::insert, "z"}}},  // Alt with a Chinese character
+        {"\x1b[D" + li + "\x1b[3~", {{K::left, ""}, {K::insert, "李"}, {K::erase, ""}}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(decodeKeys(c.bytes, KeyEncoding::utf8), c.keys)
+            << testing::PrintToString(c.bytes);
+    }
+}
+
 TEST(LineEditor, KeysGiveTheLine) {
     const struct {
         std::string keys;
