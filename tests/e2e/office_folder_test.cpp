@@ -125,6 +125,7 @@ TEST_F(OfficeFolder, LinksAreFollowedOnlyWhenTheirOwnerIsTheRunsOrTheFolders) {
          "无法读取证书文件 cert.txt，程序退出。\n"},
         {"the folder owner's link", "crew.txt", kClerk, true, {}, 0, "新增成功"},
         {"the run's own link", "crew.txt", kClerk, false, {}, 0, "新增成功"},
+        {"root's own link in the clerk's folder", "crew.txt", 0, true, {}, 0, "新增成功"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -175,6 +176,12 @@ TEST_F(OfficeFolder, ClerksOfOneGroupWithAnyUmaskSaveInTurnAndAllStillStart) {
     ASSERT_EQ(chmod(dir.path.c_str(), 02775), 0);
     for (const char* name : {"crew.txt", "cert.txt"}) chmod((dir.path + "/" + name).c_str(), 0664);
     chmod((dir.path + "/user.txt").c_str(), 0660);
+    // A lock file that an earlier run of the first clerk made under umask 077: that clerk's
+    // next run opens it to the group.
+    const std::string lock = dir.path + "/brevinor.lock";
+    dir.write("brevinor.lock", "");
+    ASSERT_EQ(chown(lock.c_str(), kClerk, kOffice), 0);
+    ASSERT_EQ(chmod(lock.c_str(), 0600), 0);
     const struct {
         uid_t uid;
         mode_t mask;
@@ -279,6 +286,32 @@ TEST_F(OfficeFolder, SideFilesAndReportsAreNoWiderThanTheData) {
         << refused.out;
     EXPECT_EQ(dir.read("crew.txt"), kCrew + "C5\t钱七\n");
     EXPECT_EQ(dir.read("crew.txt.rejected"), side);
+}
+
+TEST_F(OfficeFolder, ALockFileThisAccountMayOnlyReadAllowsReadingButNoSave) {
+    Workdir dir;
+    writeRegister(dir);
+    chownAll(dir, "65534:65534");
+    const std::string lock = dir.path + "/brevinor.lock";
+    dir.write("brevinor.lock", "");
+    ASSERT_EQ(chown(lock.c_str(), kStranger, kStranger), 0);
+    ASSERT_EQ(chmod(lock.c_str(), 0644), 0);
+    const auto before = dir.files();
+
+    RunOptions report = accounts.as(kClerk);
+    report.args = {"report", "crew"};
+    const RunResult read = dir.run("", report);
+    EXPECT_EQ(read.status, 0) << read.out;
+    EXPECT_NE(read.out.find("船员台账_"), std::string::npos) << read.out;
+
+    const RunResult r = dir.run(kAddCrew, accounts.as(kClerk));
+    EXPECT_NE(r.out.find("  保存失败，请检查文件是否被占用。\n"), std::string::npos) << r.out;
+    EXPECT_EQ(dir.read("crew.txt"), before.at("crew.txt"));
+    EXPECT_EQ(dir.read("cert.txt"), before.at("cert.txt"));
+    EXPECT_FALSE(dir.exists("journal.txt"));
+    const struct stat st = lstatOf(lock);
+    EXPECT_EQ(st.st_uid, kStranger);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
 }
 
 TEST(Reports, TwoExportsWithinOneSecondBothSucceed) {
