@@ -250,9 +250,11 @@ bool saving(const Workdir& dir) {
 
 TEST_F(SharedFolderRace, ALockFileRemovedOrReplacedWhileHeldLosesNoSavedChange) {
     // Run A is stopped with a signal at some point of its save; brevinor.lock is removed or
-    // replaced; run B saves; then A goes on. Whatever point A was stopped at, a change reported
-    // as saved is on disk and in the history once, and a failed one is in neither.
+    // replaced, before run B starts or while B is starting and waiting for A's lock; B saves;
+    // then A goes on. Whatever point A was stopped at, a change reported as saved is on disk
+    // and in the history once, and a failed one is in neither.
     std::uniform_int_distribution<long> extra(0, 3000000);
+    std::uniform_int_distribution<long> bStarted(0, 500000000);
     int stoppedInSave = 0;
     for (int round = 0; round < kRounds; ++round) {
         SCOPED_TRACE(trace(round));
@@ -267,6 +269,13 @@ TEST_F(SharedFolderRace, ALockFileRemovedOrReplacedWhileHeldLosesNoSavedChange) 
         nanosleep(&late, nullptr);
         kill(a.pid, SIGSTOP);
         if (saving(dir)) ++stoppedInSave;
+        const bool bWaits = round % 4 >= 2;
+        RunningProgram runB;
+        if (bWaits) {
+            runB = dir.start(crewAdd("N2", "乙"));
+            const timespec meanwhile = {0, bStarted(random_)};
+            nanosleep(&meanwhile, nullptr);
+        }
         const std::string lock = dir.path + "/" + kLockFile;
         if (round % 2 == 0) {
             unlink(lock.c_str());
@@ -274,7 +283,8 @@ TEST_F(SharedFolderRace, ALockFileRemovedOrReplacedWhileHeldLosesNoSavedChange) 
             dir.write("lock.new", "");
             rename((dir.path + "/lock.new").c_str(), lock.c_str());
         }
-        const RunResult b = dir.start(crewAdd("N2", "乙")).wait();
+        if (!bWaits) runB = dir.start(crewAdd("N2", "乙"));
+        const RunResult b = runB.wait();
         kill(a.pid, SIGCONT);
         const RunResult outA = a.wait();
         const Register r = checkedRegister(dir);
