@@ -253,9 +253,11 @@ TEST_F(SharedFolderRace, ALockFileRemovedOrReplacedWhileHeldLosesNoSavedChange) 
     // replaced, before run B starts or while B is starting and waiting for A's lock; B saves;
     // then A goes on. Whatever point A was stopped at, a change reported as saved is on disk
     // and in the history once, and a failed one is in neither.
-    std::uniform_int_distribution<long> extra(0, 3000000);
+    // The stop lands while A stages its files, after its commit record, or after its save.
+    std::uniform_int_distribution<long> extra(0, 30000000);
     std::uniform_int_distribution<long> bStarted(0, 500000000);
     int stoppedInSave = 0;
+    int stoppedAfterRecord = 0;
     for (int round = 0; round < kRounds; ++round) {
         SCOPED_TRACE(trace(round));
         Workdir dir;
@@ -269,6 +271,7 @@ TEST_F(SharedFolderRace, ALockFileRemovedOrReplacedWhileHeldLosesNoSavedChange) 
         nanosleep(&late, nullptr);
         kill(a.pid, SIGSTOP);
         if (saving(dir)) ++stoppedInSave;
+        if (dir.exists("brevinor.commit")) ++stoppedAfterRecord;
         const bool bWaits = round % 4 >= 2;
         RunningProgram runB;
         if (bWaits) {
@@ -298,5 +301,6 @@ TEST_F(SharedFolderRace, ALockFileRemovedOrReplacedWhileHeldLosesNoSavedChange) 
             EXPECT_EQ(countOf(journal, "\t新增船员\t" + id + "\t"), saved ? 1 : 0) << journal;
         }
     }
-    std::printf("run A stopped inside its save in %d of %d rounds\n", stoppedInSave, kRounds);
+    std::printf("run A stopped inside its save in %d of %d rounds, after its commit record in %d\n",
+                stoppedInSave, kRounds, stoppedAfterRecord);
 }
