@@ -26,8 +26,9 @@ mkdir "$data/small" "$data/large"
 "$build/bench/bench_driver" "$(realpath "$build/brevinor")" "$runs" "$data/small" "$data/large"
 
 # The text files beside the database on the full-size register, in wall time, against a
-# throwaway server (tests/pg/with-server.sh); only where the database store is built.
-if [ -x "$build/bench/bench_stores" ]; then
+# throwaway server (tests/pg/with-server.sh); only where the database store is built, and not
+# with BENCH_ONLY=sheets.
+if [ -x "$build/bench/bench_stores" ] && [ "${BENCH_ONLY:-}" != sheets ]; then
     # shellcheck disable=SC2016  # expanded by the inner shell, where with-server.sh sets them
     tests/pg/with-server.sh sh -c '"$0" "$1" "$2" "$3" "host=$BREVINOR_TEST_PGHOST user=$BREVINOR_TEST_PGUSER"' \
         "$(realpath "$build/bench/bench_stores")" "$(realpath "$build/brevinor")" "$runs" "$data/large"

@@ -14,7 +14,6 @@
 #include "model/journal.h"
 #include "model/records.h"
 #include "model/register_database.h"
-#include "platform/memory.h"
 #include "storage/file_store.h"
 #include "storage/transaction.h"
 
@@ -95,12 +94,18 @@ ChangeResult CrewManager::addAll(Additions& additions) {
         for (size_t i = 0; i < additions.certs.size(); ++i) {
             const Certificate& cert = *additions.certs[i];
             const size_t position = additions.crews.size() + i;
-            const auto owner = owners.find(cert.crewId);
-            if (owner == owners.end()) return refused(Outcome::ownerNotFound, position);
+            // A crew member's certificates usually follow one another: the owner of the one
+            // above first.
+            Crew* owner = certOwners.empty() ? nullptr : certOwners.back();
+            if (owner == nullptr || owner->id != cert.crewId) {
+                const auto found = owners.find(cert.crewId);
+                if (found == owners.end()) return refused(Outcome::ownerNotFound, position);
+                owner = found->second;
+            }
             if (reread && certNos.count(cert.certNo) > 0) {
                 return refused(Outcome::keyTaken, position);
             }
-            certOwners.push_back(owner->second);
+            certOwners.push_back(owner);
         }
         for (std::unique_ptr<Crew>& crew : additions.crews) crews.push_back(crew.release());
         added.reserve(additions.certs.size());
@@ -117,6 +122,8 @@ ChangeResult CrewManager::addAll(Additions& additions) {
     };
 
     // Step 4 writes a history line for each record, earlier changes whose save failed first.
+    // The lines of the additions are made in pieces as the store writes them, from the records
+    // in memory: the whole text would be as large as the data files.
     const auto toStore = [&](const ChangeResult&) {
         StoredChange stored;
         stored.records = &unsaved_;
@@ -125,28 +132,32 @@ ChangeResult CrewManager::addAll(Additions& additions) {
             stored.entries.push_back(journalEntry(time, account, actionOf(record.kind), record.key,
                                                   record.before, record.after));
         }
-        std::string& lines = stored.lines;
-        std::string line;
-        const size_t total = crewCount + added.size();
-        const auto addLine = [&](Change::Kind kind, std::string_view key) {
-            if (lines.capacity() - lines.size() < line.size() + 256) {
-                // Room for the remaining lines at this one's length, so the text is copied
-                // seldom.
-                lines.reserve(lines.size() + (line.size() + 64) * (total + 1));
-                preferLargePages(lines.data() + lines.size(), lines.capacity() - lines.size());
+        if (crewCount + added.size() == 0) return stored;
+        stored.moreLines = [this, time, crewCount,
+                            &added](const std::function<void(std::string_view)>& take) {
+            constexpr size_t kPiece = 1 << 20;
+            std::string piece;
+            piece.reserve(kPiece + 4096);
+            std::string line;
+            const auto addLine = [&](Change::Kind kind, std::string_view key) {
+                appendJournalLine(piece, time, account, actionOf(kind), key, "", line);
+                if (piece.size() >= kPiece) {
+                    take(piece);
+                    piece.clear();
+                }
+            };
+            for (size_t i = crews.size() - crewCount; i < crews.size(); ++i) {
+                line.clear();
+                appendCrewLine(line, *crews[i]);
+                addLine(Change::addCrew, crews[i]->id);
             }
-            appendJournalLine(lines, time, account, actionOf(kind), key, "", line);
+            for (const Certificate* cert : added) {
+                line.clear();
+                appendCertLine(line, *cert);
+                addLine(Change::addCert, cert->certNo);
+            }
+            if (!piece.empty()) take(piece);
         };
-        for (size_t i = crews.size() - crewCount; i < crews.size(); ++i) {
-            line.clear();
-            appendCrewLine(line, *crews[i]);
-            addLine(Change::addCrew, crews[i]->id);
-        }
-        for (const Certificate* cert : added) {
-            line.clear();
-            appendCertLine(line, *cert);
-            addLine(Change::addCert, cert->certNo);
-        }
         return stored;
     };
 

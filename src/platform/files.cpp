@@ -177,6 +177,13 @@ void FileLock::unlock() {
 
 bool appendWhole(const std::string& path, const std::string& text, const FileOwnership& created,
                  bool neverWider, long long cutTo) {
+    return appendWhole(
+        path, [&](const std::function<void(std::string_view)>& take) { take(text); }, created,
+        neverWider, cutTo);
+}
+
+bool appendWhole(const std::string& path, const TextPieces& text, const FileOwnership& created,
+                 bool neverWider, long long cutTo) {
     long long start = 0;
     const long long handle = openForAppend(path, created, neverWider, start);
     if (handle < 0) return false;
@@ -186,8 +193,12 @@ bool appendWhole(const std::string& path, const std::string& text, const FileOwn
         start = cutTo;
     }
     if (ok) {
-        ok = seekTo(handle, start) && writeAll(handle, text.data(), text.size()) &&
-             syncHandle(handle);
+        ok = seekTo(handle, start);
+        // Once a piece fails the rest are passed over.
+        text([&](std::string_view piece) {
+            ok = ok && writeAll(handle, piece.data(), piece.size());
+        });
+        ok = ok && syncHandle(handle);
         // Part of a text is no line: the file goes back to where this append began.
         if (!ok && cutAt(handle, start)) syncHandle(handle);
     }

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -168,6 +170,13 @@ class StagedWriter {
 // append that fails partway is cut back to where it began, so the next text starts on a line
 // of its own. Forced to disk.
 bool appendWhole(const std::string& path, const std::string& text, const FileOwnership& created,
+                 bool neverWider = false, long long cutTo = -1);
+
+// A text too large to be held whole (the history lines of a million additions), made as it is
+// written: the function hands each piece, in order, to the one it is given.
+using TextPieces = std::function<void(const std::function<void(std::string_view)>& take)>;
+// The same append, the text made piece by piece as it is written.
+bool appendWhole(const std::string& path, const TextPieces& text, const FileOwnership& created,
                  bool neverWider = false, long long cutTo = -1);
 
 // Renames a file over another and forces the rename to disk.

@@ -12,16 +12,24 @@
 
 namespace {
 
-// The entries' lines, then those the change gave as text already, taken over.
-std::string linesOf(StoredChange& change) {
+// The entries' lines.
+std::string linesOf(const StoredChange& change) {
     std::string lines;
     for (const JournalEntry& entry : change.entries) {
         lines += journalLineOf(entry);
         lines += kLineEnd;
     }
-    if (lines.empty()) return std::move(change.lines);
-    lines += change.lines;
     return lines;
+}
+
+// The texts one after another, then what `more` makes; none when there is nothing.
+TextPieces allLines(const std::string& first, const TextPieces& more, const std::string& last) {
+    if (first.empty() && !more && last.empty()) return {};
+    return [&first, &more, &last](const std::function<void(std::string_view)>& take) {
+        if (!first.empty()) take(first);
+        if (more) more(take);
+        if (!last.empty()) take(last);
+    };
 }
 
 // The history entry of a line moved out of a data file.
@@ -54,13 +62,13 @@ std::vector<FileStamp> FolderStore::ownStamps() const {
 bool FolderStore::catchUp() { return !stale() || loadLocked(); }
 
 bool FolderStore::write(StoredChange& change, bool& journalFailed) {
-    return saveLocked(linesOf(change), journalFailed, true);
+    return saveLocked(linesOf(change), change.moreLines, journalFailed, true);
 }
 
 bool FolderStore::saveAll() {
     if (!lock()) return false;
     bool journalFailed = false;
-    const bool saved = saveLocked({}, journalFailed, false);
+    const bool saved = saveLocked({}, {}, journalFailed, false);
     unlock();
     return saved;
 }
@@ -104,7 +112,8 @@ bool RegisterFiles::refresh() {
     return load();
 }
 
-bool RegisterFiles::saveLocked(std::string lines, bool& journalFailed, bool checkCurrent) {
+bool RegisterFiles::saveLocked(std::string lines, const TextPieces& more, bool& journalFailed,
+                               bool checkCurrent) {
     const std::string& crewFile = manager_.crewFile;
     const std::string& certFile = manager_.certFile;
     removeLeftovers(folderFiles());
@@ -125,18 +134,20 @@ bool RegisterFiles::saveLocked(std::string lines, bool& journalFailed, bool chec
         !keepRejected(certFile, manager_.certRejected, time)) {
         return false;
     }
+    std::string moved;
     for (const std::vector<std::string>* rejected :
          {&manager_.crewRejected, &manager_.certRejected}) {
         for (const std::string& line : *rejected) {
-            lines += journalLineOf(movedLine(time, manager_.account, line));
-            lines += kLineEnd;
+            moved += journalLineOf(movedLine(time, manager_.account, line));
+            moved += kLineEnd;
         }
     }
 
     // A save made from a register read under this lock is made from the files still there.
     const std::function<bool()> stillCurrent = [this] { return !stale(); };
-    const SaveResult saved = commitSave(lock_, crewFile, {&crewOut, &certOut}, lines,
-                                        checkCurrent ? stillCurrent : std::function<bool()>());
+    const SaveResult saved =
+        commitSave(lock_, crewFile, {&crewOut, &certOut}, allLines(lines, more, moved),
+                   checkCurrent ? stillCurrent : std::function<bool()>());
     if (!saved.saved) return false;
     journalFailed = saved.journalFailed;
     manager_.crewRejected.clear();
@@ -177,7 +188,7 @@ bool AccountFiles::load() {
     bool journalFailed = false;
     auth_.clearPasswordsKept = !onlyAccountLines_ || !lockFolder(lock_, auth_.userFile, true) ||
                                (stale() && !loadLocked()) || !onlyAccountLines_ ||
-                               !saveLocked({}, journalFailed, true);
+                               !saveLocked({}, {}, journalFailed, true);
     unlock();
     return true;
 }
@@ -197,12 +208,13 @@ void AccountFiles::renewToken(User& user, const std::string& token) {
         const std::string old = user.password;
         user.password = token;
         bool journalFailed = false;
-        if (!saveLocked({}, journalFailed, true)) user.password = old;
+        if (!saveLocked({}, {}, journalFailed, true)) user.password = old;
     }
     unlock();
 }
 
-bool AccountFiles::saveLocked(std::string lines, bool& journalFailed, bool checkCurrent) {
+bool AccountFiles::saveLocked(std::string lines, const TextPieces& more, bool& journalFailed,
+                              bool checkCurrent) {
     const std::string& userFile = auth_.userFile;
     removeLeftovers(folderFiles());
     // The account file holds password tokens: no bits for others, and the staged copy is this
@@ -213,10 +225,11 @@ bool AccountFiles::saveLocked(std::string lines, bool& journalFailed, bool check
         !out.write(content.data(), content.size()) || !out.finish()) {
         return false;
     }
+    const std::string none;
     // The file must still be the one this run read (another run's save came first, or
     // someone replaced it while the lock was lost).
     const SaveResult saved =
-        commitSave(lock_, userFile, {&out}, lines,
+        commitSave(lock_, userFile, {&out}, allLines(lines, more, none),
                    checkCurrent ? std::function<bool()>([this] { return !stale(); })
                                 : std::function<bool()>());
     if (!saved.saved) return false;

@@ -41,9 +41,10 @@ class FolderStore : public ChangeStore {
     // Reads the files into memory, under a lock already held.
     virtual bool loadLocked() = 0;
     // Saves under the exclusive lock with the history lines given as one text, each line with
-    // its line end. With checkCurrent, memory must have been read from the files that are still
-    // there.
-    virtual bool saveLocked(std::string lines, bool& journalFailed, bool checkCurrent) = 0;
+    // its line end, then those `more` makes (when given). With checkCurrent, memory must have
+    // been read from the files that are still there.
+    virtual bool saveLocked(std::string lines, const TextPieces& more, bool& journalFailed,
+                            bool checkCurrent) = 0;
 
     FileLock lock_;
     // The stamps of this store's own files when it last read or wrote them.
@@ -68,7 +69,8 @@ class RegisterFiles : public FolderStore {
     std::vector<std::string> folderFiles() const override;
     bool loadLocked() override;
     // Lines moved out of the data files to the side files are journalled too.
-    bool saveLocked(std::string lines, bool& journalFailed, bool checkCurrent) override;
+    bool saveLocked(std::string lines, const TextPieces& more, bool& journalFailed,
+                    bool checkCurrent) override;
 
   private:
     CrewManager& manager_;
@@ -89,7 +91,8 @@ class AccountFiles : public FolderStore {
   protected:
     std::vector<std::string> folderFiles() const override;
     bool loadLocked() override;
-    bool saveLocked(std::string lines, bool& journalFailed, bool checkCurrent) override;
+    bool saveLocked(std::string lines, const TextPieces& more, bool& journalFailed,
+                    bool checkCurrent) override;
 
   private:
     AuthManager& auth_;

@@ -20,6 +20,10 @@
 //   9. journal    journal.txt is cut back to its recorded length (a fragment of this save's
 //                 own interrupted append) and the lines are appended; then the record goes.
 //
+// The lines of a million additions (an import) are never held whole: the save makes them
+// from its records in pieces, once for step 5 and again, the same bytes, for step 9. A run that
+// finishes another's save (step 2) takes them from the record.
+//
 // A crash before 7 leaves the data files and journal as they were, plus temporary files that
 // step 3 of the next save removes (and side-file lines that stay in the data file too, to be
 // moved again). A crash after 7 leaves the record: the next run to take the lock repeats 8 and
@@ -57,9 +61,9 @@ const char kJournalTag[] = "journal";
 const char kLineTag[] = "line";
 
 // The record's text, written in blocks: a save of a million additions has a million lines.
-// `lines` is the save's lines, each with its line end.
+// `lines` hands on the save's lines, each with its line end, in pieces that may end anywhere.
 void writeRecordText(StagedWriter& out, const std::vector<StagedFile*>& files,
-                     const FileStamp& journal, std::string_view lines) {
+                     const FileStamp& journal, const TextPieces& lines) {
     std::string text;
     for (const StagedFile* file : files) {
         text +=
@@ -68,17 +72,21 @@ void writeRecordText(StagedWriter& out, const std::vector<StagedFile*>& files,
     text += std::string(kJournalTag) + "\t" + std::to_string(journal.exists ? journal.size : 0) +
             "\t" + std::to_string(journal.device) + "\t" + std::to_string(journal.inode) + kLineEnd;
     out.append(text);
-    const std::string_view lineEnd(kLineEnd);
+    if (!lines) return;
     const std::string prefix = std::string(kLineTag) + "\t";
-    size_t start = 0;
-    // A line holds no LF, so its end is the first line end after its start.
-    while (start < lines.size()) {
-        const size_t end = lines.find(lineEnd, start);
-        const size_t next = end == std::string_view::npos ? lines.size() : end + lineEnd.size();
-        out.append(prefix);
-        out.append(lines.data() + start, next - start);
-        start = next;
-    }
+    // A line holds no LF, so a line ends at an LF (kLineEnd ends in one).
+    bool lineStart = true;
+    lines([&](std::string_view piece) {
+        size_t start = 0;
+        while (start < piece.size()) {
+            const size_t end = piece.find('\n', start);
+            const size_t next = end == std::string_view::npos ? piece.size() : end + 1;
+            if (lineStart) out.append(prefix);
+            out.append(piece.data() + start, next - start);
+            lineStart = end != std::string_view::npos;
+            start = next;
+        }
+    });
 }
 
 // The text after "tag\t", when the line begins so.
@@ -131,15 +139,21 @@ OpenResult readRecord(const std::string& path, Record& record) {
 
 // Appends the lines of one save whole, forced to disk, after cutting the journal back to cutTo
 // when that is 0 or more; false when they could not be written (nothing of them is left then).
-bool appendJournal(const std::string& path, const std::string& lines, const FileOwnership& created,
+bool appendJournal(const std::string& path, const TextPieces& lines, const FileOwnership& created,
                    long long cutTo) {
     return appendWhole(path, lines, created, false, cutTo);
 }
 
+// The text as pieces; none when it is empty.
+TextPieces piecesOf(const std::string& text) {
+    if (text.empty()) return {};
+    return [&text](const std::function<void(std::string_view)>& take) { take(text); };
+}
+
 // Step 9: the history lines exactly once.
-bool writeJournal(const std::string& journal, const FileStamp& before, const std::string& lines,
+bool writeJournal(const std::string& journal, const FileStamp& before, const TextPieces& lines,
                   const FileOwnership& created) {
-    if (lines.empty()) return true;
+    if (!lines) return true;
     const FileStamp now = stampOf(journal);
     // What lies beyond the old length is this save's own fragment, unless someone put another
     // journal in its place meanwhile: that one is only appended to.
@@ -180,7 +194,7 @@ void finishInterruptedSave(const std::vector<std::string>& dataFiles) {
         for (const Move& move : record.moves) {
             if (isPlainFile(move.temp) && !renameFile(move.temp, move.target)) return;  // later
         }
-        writeJournal(journalFileBeside(dataFiles.front()), record.journal, record.lines,
+        writeJournal(journalFileBeside(dataFiles.front()), record.journal, piecesOf(record.lines),
                      besideDataOwnership(dataFiles.front()));
     }
     removeFile(path);
@@ -195,6 +209,12 @@ SaveResult commitSave(const FileLock& lock, const std::string& dataFile,
 
 SaveResult commitSave(const FileLock& lock, const std::string& dataFile,
                       const std::vector<StagedFile*>& files, const std::string& journalLines,
+                      const std::function<bool()>& stillCurrent) {
+    return commitSave(lock, dataFile, files, piecesOf(journalLines), stillCurrent);
+}
+
+SaveResult commitSave(const FileLock& lock, const std::string& dataFile,
+                      const std::vector<StagedFile*>& files, const TextPieces& journalLines,
                       const std::function<bool()>& stillCurrent) {
     SaveResult result;
     const std::string journal = journalFileBeside(dataFile);

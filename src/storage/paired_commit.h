@@ -36,3 +36,8 @@ SaveResult commitSave(const FileLock& lock, const std::string& dataFile,
 SaveResult commitSave(const FileLock& lock, const std::string& dataFile,
                       const std::vector<StagedFile*>& files, const std::string& journalLines,
                       const std::function<bool()>& stillCurrent = {});
+// The same with the lines made as they are written (none when journalLines is empty): they are
+// made twice, for the record and for the journal, and must come out the same both times.
+SaveResult commitSave(const FileLock& lock, const std::string& dataFile,
+                      const std::vector<StagedFile*>& files, const TextPieces& journalLines,
+                      const std::function<bool()>& stillCurrent = {});

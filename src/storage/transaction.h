@@ -5,6 +5,7 @@
 
 #include "model/change.h"
 #include "model/journal.h"
+#include "platform/files.h"
 
 // One change, from the dialogue's request to the store, in the same steps for the register and
 // for the accounts:
@@ -33,9 +34,10 @@ struct StoredChange {
     // Every record changed since the store last saved (changes whose save failed among them).
     const std::vector<RecordChange>* records = nullptr;
     std::vector<JournalEntry> entries;
-    // History lines written as text already, each with its line end, after the entries' own:
-    // the lines of a million additions (an import), which no entry is built for.
-    std::string lines;
+    // History lines after the entries' own, made as they are written, each with its line end:
+    // the lines of a million additions (an import), which no entry is built for and which are
+    // never held whole. A store may make them more than once; they come out the same each time.
+    TextPieces moreLines;
 };
 
 // The store side of a change: the text files of the folder (storage/file_store.h), or a

@@ -1,5 +1,6 @@
 // Saves of a large register are killed at random moments: after each kill, once the next run
-// has read the register, both data files must be whole and come from the same save.
+// has read the register, both data files must be whole and come from the same save, and the
+// history must hold each change on disk exactly once.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -8,6 +9,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -16,6 +18,8 @@
 #include <vector>
 
 #include "harness.h"
+#include "model/additions.h"
+#include "model/certificate.h"
 #include "model/crew_manager.h"
 #include "model/records.h"
 #include "platform/files.h"
@@ -361,5 +365,145 @@ TEST(CrashSafety, KilledChangesAreInTheHistoryExactlyWhenTheyAreOnDisk) {
     }
     std::printf("one change %.3f s; %d kills, a commit record left by %d of them\n", changeTime,
                 kKills, recordsLeft);
+    EXPECT_GT(recordsLeft, 0);
+}
+
+namespace {
+
+constexpr int kImportCrews = 2000;
+constexpr int kImportCerts = 20000;
+
+// The certificates of an import of a spreadsheet's rows, as the import makes them: a run of
+// each crew member's certificates.
+Additions importedCerts() {
+    Additions additions;
+    Date issue;
+    Date expiry;
+    Date::parse("2020-01-01", issue);
+    Date::parse("2030-01-01", expiry);
+    for (int i = 0; i < kImportCerts; ++i) {
+        const std::string owner = "C" + std::to_string(1 + i * kImportCrews / kImportCerts);
+        const int type = i % 3 + 1;
+        additions.certs.emplace_back(createCertificate(
+            type, "K" + std::to_string(i), owner, "证书" + std::to_string(i), "海事局", issue,
+            expiry, type == 2 ? "某医院" : "远洋", type == 3 ? "" : "合格"));
+    }
+    return additions;
+}
+
+// A child that adds those certificates as one change, as an import does. It writes one byte to
+// `ready` once the register is read and the records made, so the kill is timed from the save.
+[[noreturn]] void importOnce(const std::string& folder, int ready) {
+    CrewManager manager(folder + "/crew.txt", folder + "/cert.txt");
+    manager.account = "loop";
+    if (!manager.load()) _exit(1);
+    Additions additions = importedCerts();
+    if (write(ready, "x", 1) != 1) _exit(1);
+    _exit(manager.addAll(additions).outcome == Outcome::saved ? 0 : 2);
+}
+
+// The lines of a text, sorted.
+std::vector<std::string> sortedLines(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        const size_t end = text.find('\n', start);
+        lines.push_back(text.substr(start, end - start));
+        start = end == std::string::npos ? text.size() : end + 1;
+    }
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+}  // namespace
+
+TEST(CrashSafety, KilledImportsAreInTheHistoryWholeExactlyWhenTheyAreOnDisk) {
+    Workdir dir;
+    std::string crew;
+    for (int i = 1; i <= kImportCrews; ++i) {
+        crew += "C" + std::to_string(i) + "\t乙\t男\t1985-04-12\t水手\t139\n";
+    }
+    const auto reset = [&] {
+        dir.write("crew.txt", crew);
+        dir.write("cert.txt", "");
+        if (dir.exists("journal.txt")) dir.remove("journal.txt");
+    };
+
+    // One import timed here, so the kills spread over its save in any build; its files are
+    // what each killed import either reaches or leaves untouched.
+    double importTime = 0;
+    std::string imported;
+    {
+        reset();
+        CrewManager manager(dir.path + "/crew.txt", dir.path + "/cert.txt");
+        manager.account = "loop";
+        ASSERT_TRUE(manager.load());
+        Additions additions = importedCerts();
+        const double start = seconds();
+        ASSERT_EQ(manager.addAll(additions).outcome, Outcome::saved);
+        importTime = seconds() - start;
+        imported = dir.read("cert.txt");
+        ASSERT_EQ(sortedLines(imported).size(), static_cast<size_t>(kImportCerts));
+    }
+
+    const unsigned seed = static_cast<unsigned>(time(nullptr));
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<double> moment(0.0, 1.5 * importTime);
+    int recordsLeft = 0;
+    int reached = 0;
+    constexpr int kKills = 30;
+    for (int kill = 0; kill < kKills; ++kill) {
+        SCOPED_TRACE("seed " + std::to_string(seed) + ", kill " + std::to_string(kill));
+        reset();
+        int ready[2];
+        ASSERT_EQ(pipe(ready), 0);
+        const pid_t child = fork();
+        if (child == 0) importOnce(dir.path, ready[1]);
+        ASSERT_GT(child, 0);
+        close(ready[1]);
+        char byte = 0;
+        const bool childReady = read(ready[0], &byte, 1) == 1;
+        close(ready[0]);
+        if (childReady) napSeconds(moment(random));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) == 0))
+            << "the importing child failed";
+        if (dir.exists("brevinor.commit")) ++recordsLeft;
+
+        // The next run finishes what was committed. Then either nothing of the import is on
+        // disk or in the history, or all of it is in both: one 新增证书 line for each
+        // certificate in cert.txt, ending in its line.
+        CrewManager next(dir.path + "/crew.txt", dir.path + "/cert.txt");
+        ASSERT_TRUE(next.load());
+        ASSERT_FALSE(dir.exists("brevinor.commit"));
+        ASSERT_EQ(dir.read("crew.txt"), crew);
+        const std::string cert = dir.read("cert.txt");
+        const std::string journal = dir.exists("journal.txt") ? dir.read("journal.txt") : "";
+        if (cert.empty()) {
+            ASSERT_EQ(journal, "") << "history of an import that is not on disk";
+            continue;
+        }
+        ++reached;
+        ASSERT_EQ(cert, imported) << "part of an import on disk";
+        ASSERT_TRUE(!journal.empty() && journal.back() == '\n') << "a torn journal line";
+        std::string tails;
+        size_t start = 0;
+        while (start < journal.size()) {
+            const size_t end = journal.find('\n', start);
+            const std::vector<std::string> fields = tabFields(journal.substr(start, end - start));
+            start = end + 1;
+            ASSERT_GE(fields.size(), 5u);
+            ASSERT_EQ(fields[1], "loop");
+            ASSERT_EQ(fields[2], "新增证书");
+            ASSERT_EQ(fields[3], fields[4]);
+            tails += joined(fields, 4, fields.size() - 4) + "\n";
+        }
+        ASSERT_EQ(sortedLines(tails), sortedLines(imported))
+            << "an addition missing from or doubled in the history";
+    }
+    std::printf("one import %.3f s; %d kills: reached disk %d, a commit record left by %d\n",
+                importTime, kKills, reached, recordsLeft);
     EXPECT_GT(recordsLeft, 0);
 }
