@@ -1,7 +1,7 @@
 // A list of records added as one change, by the steps of storage/transaction.h. The records
 // were checked against the register as this run holds it, so under the lock only what another
 // run saved since is checked again; nothing is built twice, and the history lines go to the
-// store as one text.
+// store made in pieces as it writes them, never held whole.
 
 #include "model/additions.h"
 
