@@ -127,12 +127,17 @@ bool PgRegister::commit(const std::string& changeId, bool& retry) {
     if (committed.ok()) return true;
     retry = retryable(committed);
     if (!db_.broken() || changeId.empty()) return false;
-    // The connection went during the commit, which may or may not have been made: a new
-    // connection looks for the change's own history rows.
+    // The connection went during the commit, which may have been made, not made, or still be
+    // under way on the server. The old transaction holds the writers' lock until it has ended
+    // either way, so a new connection takes that lock before it looks for the change's own
+    // history rows.
     std::string error;
     if (!db_.reopen(error)) return false;
     bool found = false;
-    return changeCommitted(db_, changeId, found) && found;
+    const bool looked =
+        db_.run("BEGIN").ok() && db_.run(kWriterLock).ok() && changeCommitted(db_, changeId, found);
+    rollback();
+    return looked && found;
 }
 
 ChangeResult PgRegister::apply(CrewManager& manager, const std::vector<Change>& changes) {

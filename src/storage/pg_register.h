@@ -40,8 +40,8 @@ class PgRegister : public RegisterDatabase {
     // Applies the history rows after the last seen one to memory.
     bool catchUp();
     // Commits a transaction whose history rows carry changeId: true when it is committed, also
-    // when the connection was lost during the commit and a new one finds the rows. retry is set
-    // for a serialization failure.
+    // when the connection was lost during the commit and a new one finds the rows once the old
+    // transaction has ended. retry is set for a serialization failure.
     bool commit(const std::string& changeId, bool& retry);
     void rollback();
 

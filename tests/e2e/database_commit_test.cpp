@@ -51,9 +51,10 @@ struct TestSession {
 };
 
 // Asks until the query answers true, for up to a minute.
-bool becomesTrue(TestSession& session, const std::string& sql) {
+bool becomesTrue(TestSession& session, const std::string& sql,
+                 const std::vector<std::string>& parameters = {}) {
     for (int i = 0; i < 12000; ++i) {
-        const PgResult result = session.db.run(sql.c_str());
+        const PgResult result = session.db.run(sql.c_str(), parameters);
         if (result.ok() && result.rows() == 1 && result.value(0, 0) == "t") return true;
         usleep(5000);
     }
@@ -66,7 +67,9 @@ bool becomesTrue(TestSession& session, const std::string& sql) {
 // adds C667 and lists the crew. The run connects again once and looks for the change's id in
 // the history: a commit that was made is reported as saved and is there once, in memory, in
 // the table and in the history; one that never reached the server is reported as failed and
-// is nowhere. Either way the next change is saved.
+// is nowhere. A commit the server is still making when the connection goes is waited for: the
+// test holds it up, at its deferred trigger, until the run's new connection waits for the
+// writers' lock. Either way the next change is saved.
 TEST(DatabaseCommitCut, TheRunReportsWhatTheServerCommitted) {
     SKIP_WITHOUT_TEST_SERVER();
     const struct {
@@ -76,17 +79,40 @@ TEST(DatabaseCommitCut, TheRunReportsWhatTheServerCommitted) {
     } cases[] = {
         {CommitCutter::Cut::afterReply, "reply lost", true},
         {CommitCutter::Cut::beforeCommit, "commit lost", false},
+        {CommitCutter::Cut::duringCommit, "lost while committing", true},
     };
     for (const auto& c : cases) {
         for (int round = 0; round < 3; ++round) {
             SCOPED_TRACE(std::string(c.name) + ", round " + std::to_string(round));
             StoreDir store(StoreKind::database, smallRegister());
+            TestSession holder(*store.database);
+            const bool holding = c.cut == CommitCutter::Cut::duringCommit;
+            if (holding) {
+                ASSERT_TRUE(holder.run(
+                    "CREATE FUNCTION brevinor.test_hold() RETURNS trigger LANGUAGE plpgsql AS $$ "
+                    "BEGIN PERFORM pg_advisory_xact_lock(77); RETURN NULL; END $$"));
+                ASSERT_TRUE(holder.run(
+                    "CREATE CONSTRAINT TRIGGER test_hold AFTER INSERT ON brevinor.journal "
+                    "DEFERRABLE INITIALLY DEFERRED FOR EACH ROW WHEN (NEW.key = 'C666') EXECUTE "
+                    "FUNCTION brevinor.test_hold()"));
+                ASSERT_TRUE(holder.run("SELECT pg_advisory_lock(77)"));
+            }
             const CommitCutter cutter(store.dir.path, "C666", c.cut);
             ASSERT_TRUE(cutter.listening());
             // The later host and port win: the run reaches the server through the forwarder.
             store.dir.write("brevinor.conf", "database = " + store.database->connection() + " " +
                                                  cutter.hostAndPort() + "\n");
-            const RunResult r = store.run(crewInput(addCrew("C666") + addCrew("C667") + "1\n"));
+            RunningProgram running =
+                store.dir.start(crewInput(addCrew("C666") + addCrew("C667") + "1\n"));
+            if (holding) {
+                EXPECT_TRUE(becomesTrue(holder,
+                                        "SELECT EXISTS (SELECT 1 FROM pg_stat_activity WHERE "
+                                        "wait_event = 'advisory' AND query = $1)",
+                                        {kWriterLock}))
+                    << "the run's new connection does not wait for the writers' lock";
+                EXPECT_TRUE(holder.run("SELECT pg_advisory_unlock(77)"));
+            }
+            const RunResult r = running.wait();
             ASSERT_TRUE(cutter.cutMade()) << r.out;
             const std::string first = choiceOutput(r.out, kCrewMenu, 1);
             if (c.committed) {

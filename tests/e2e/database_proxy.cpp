@@ -127,8 +127,9 @@ std::string CommitCutter::hostAndPort() const {
 void CommitCutter::serve() {
     std::list<Link> links;
     const auto closeLink = [](Link& link) {
-        close(link.client);
-        close(link.server);
+        for (const int fd : {link.client, link.server}) {
+            if (fd >= 0) close(fd);
+        }
         link.client = link.server = -1;
     };
     for (;;) {
@@ -155,7 +156,7 @@ void CommitCutter::serve() {
             const short fromServer = watched.size() > at + 1 ? watched[at + 1].revents : 0;
             at += 2;
             char buffer[65536];
-            if (fromClient != 0) {
+            if (fromClient != 0 && link.client >= 0) {
                 const ssize_t n = read(link.client, buffer, sizeof buffer);
                 if (n <= 0) {
                     closeLink(link);
@@ -179,6 +180,12 @@ void CommitCutter::serve() {
                         link.draining = true;
                     }
                     if (!sendAll(link.server, message)) closeLink(link);
+                    // The statement runs once its message set is complete.
+                    const bool sent = message[0] == 'S' || message[0] == 'Q';
+                    if (link.draining && cut_ == Cut::duringCommit && sent && link.client >= 0) {
+                        close(link.client);
+                        link.client = -1;
+                    }
                 }
             }
             if (fromServer != 0 && link.server >= 0) {
@@ -203,7 +210,7 @@ void CommitCutter::serve() {
                 }
             }
         }
-        links.remove_if([](const Link& link) { return link.client < 0; });
+        links.remove_if([](const Link& link) { return link.client < 0 && link.server < 0; });
     }
     for (Link& link : links) closeLink(link);
 }

@@ -11,7 +11,9 @@
 //                 transaction back.
 //   afterReply    the COMMIT is passed on and the server's whole reply read (up to its
 //                 ReadyForQuery), so the commit is made, and the reply is dropped.
-// Either way both sides of that connection are then closed. Every other connection, and every
+//   duringCommit  the COMMIT is passed on and the client's side closed at once, while the
+//                 server is still at it; its reply is read and dropped.
+// Both sides of that connection are then closed. Every other connection, and every
 // connection after the cut, is forwarded as it is.
 
 #include <atomic>
@@ -20,7 +22,7 @@
 
 class CommitCutter {
   public:
-    enum class Cut { beforeCommit, afterReply };
+    enum class Cut { beforeCommit, afterReply, duringCommit };
 
     CommitCutter(const std::string& folder, const std::string& marker, Cut cut);
     ~CommitCutter();
