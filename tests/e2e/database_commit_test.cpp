@@ -159,7 +159,7 @@ TEST(DatabaseDeadlock, TheRunsAbortedTransactionIsTriedAgainAndSavedOnce) {
             t.run("SELECT 1 FROM brevinor.certificate WHERE cert_no = 'C1002-1' FOR UPDATE"));
         ASSERT_TRUE(u.run("BEGIN"));
         ASSERT_TRUE(u.run("SELECT 1 FROM brevinor.crew WHERE staff_no = 'C1002' FOR UPDATE"));
-        RunningProgram running = store.dir.start(crewInput("5\nC1002\ny\n\n"));
+        RunningProgram running = store.dir.start(crewInput("5\nC1002\ny\n1\n"));
         const std::string waiting =
             "SELECT EXISTS (SELECT 1 FROM pg_stat_activity WHERE datname = "
             "current_database() AND wait_event_type = 'Lock' AND pid ";
@@ -178,6 +178,10 @@ TEST(DatabaseDeadlock, TheRunsAbortedTransactionIsTriedAgainAndSavedOnce) {
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(countOf(r.out, "删除成功"), 1) << r.out;
         EXPECT_EQ(countOf(r.out, "保存失败"), 0) << r.out;
+        // Memory went back and forth once: the run lists the other four as a new run does.
+        const std::string list = choiceOutput(r.out, kCrewMenu, 2);
+        EXPECT_EQ(countOf(list, "C100"), 4) << list;
+        EXPECT_EQ(list, listedCrews(store.dir));
         EXPECT_EQ(store.database->query("SELECT count(*) FROM brevinor.crew WHERE staff_no = "
                                         "'C1002'") +
                       store.database->query("SELECT count(*) FROM brevinor.certificate WHERE "
