@@ -7,7 +7,9 @@
 
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <list>
+#include <vector>
 
 #include "database_store.h"
 
