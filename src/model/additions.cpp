@@ -107,11 +107,15 @@ ChangeResult CrewManager::addAll(Additions& additions) {
             }
             certOwners.push_back(owner);
         }
-        for (std::unique_ptr<Crew>& crew : additions.crews) crews.push_back(crew.release());
+        for (std::unique_ptr<Crew>& crew : additions.crews) {
+            countIn(*crew);
+            crews.push_back(crew.release());
+        }
         added.reserve(additions.certs.size());
         for (size_t i = 0; i < additions.certs.size(); ++i) {
             Certificate* cert = additions.certs[i].release();
             certOwners[i]->certs.push_back(cert);
+            expiryDays.add(cert->expiryDate);
             added.push_back(cert);
         }
         crewCount = additions.crews.size();

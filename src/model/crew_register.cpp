@@ -144,6 +144,7 @@ ChangeResult applyOne(CrewRegister& reg, const Change& change, KeyIndex* index) 
             for (const Certificate* cert : crew->certs) {
                 note(Change::deleteCert, cert->certNo, certLineOf(*cert), "");
             }
+            reg.countOut(*crew);
             reg.crews.erase(std::find(reg.crews.begin(), reg.crews.end(), crew));
             delete crew;
             break;
@@ -161,6 +162,7 @@ ChangeResult applyOne(CrewRegister& reg, const Change& change, KeyIndex* index) 
                 return refuse(Outcome::invalid);
             }
             owner->certs.push_back(cert);
+            reg.expiryDays.add(cert->expiryDate);
             if (index != nullptr) index->certs.insert(cert->certNo);
             note(change.kind, change.key, "", certLineOf(*cert));
             break;
@@ -176,6 +178,8 @@ ChangeResult applyOne(CrewRegister& reg, const Change& change, KeyIndex* index) 
                 delete edited;
                 return refuse(Outcome::invalid);
             }
+            reg.expiryDays.remove(slot->expiryDate);
+            reg.expiryDays.add(edited->expiryDate);
             delete slot;
             slot = edited;
             note(change.kind, change.key, before, certLineOf(*edited));
@@ -185,6 +189,7 @@ ChangeResult applyOne(CrewRegister& reg, const Change& change, KeyIndex* index) 
             if (!findCert(reg, change.key, place)) return refuse(Outcome::notFound);
             std::vector<Certificate*>& certs = place.owner->certs;
             note(change.kind, change.key, certLineOf(*certs[place.index]), "");
+            reg.expiryDays.remove(certs[place.index]->expiryDate);
             delete certs[place.index];
             certs.erase(certs.begin() + static_cast<std::ptrdiff_t>(place.index));
             break;
@@ -205,8 +210,25 @@ std::vector<std::optional<std::string>> typedFields(
 CrewRegister::~CrewRegister() { replaceCrews({}); }
 
 void CrewRegister::replaceCrews(std::vector<Crew*> fresh) {
+    ExpiryDays counted;
+    for (const Crew* crew : fresh) {
+        for (const Certificate* cert : crew->certs) counted.add(cert->expiryDate);
+    }
+    replaceCrews(std::move(fresh), std::move(counted));
+}
+
+void CrewRegister::replaceCrews(std::vector<Crew*> fresh, ExpiryDays counted) {
     for (Crew* crew : crews) delete crew;
     crews = std::move(fresh);
+    expiryDays = std::move(counted);
+}
+
+void CrewRegister::countIn(const Crew& crew) {
+    for (const Certificate* cert : crew.certs) expiryDays.add(cert->expiryDate);
+}
+
+void CrewRegister::countOut(const Crew& crew) {
+    for (const Certificate* cert : crew.certs) expiryDays.remove(cert->expiryDate);
 }
 
 ChangeResult applyChange(CrewRegister& reg, const Change& change) {
@@ -241,9 +263,11 @@ ChangeResult applyChange(CrewRegister& reg, const std::vector<Change>& changes) 
                 for (size_t k = addedTo.size(); k-- > 0;) {
                     std::vector<Certificate*>& certs = addedTo[k]->certs;
                     if (changes[k].kind == Change::addCrew) {
+                        reg.countOut(*reg.crews.back());
                         delete reg.crews.back();
                         reg.crews.pop_back();
                     } else {
+                        reg.expiryDays.remove(certs.back()->expiryDate);
                         delete certs.back();
                         certs.pop_back();
                     }
@@ -288,16 +312,10 @@ bool findCert(const CrewRegister& reg, const std::string& certNo, CertPlace& pla
 }
 
 ExpiryCounts countExpiry(const CrewRegister& reg, int todayDays) {
+    // Expired: expiry before today. Due: today to today + 90, both days included.
     ExpiryCounts counts;
-    for (const Crew* crew : reg.crews) {
-        for (const Certificate* cert : crew->certs) {
-            const int days = cert->remainDays(todayDays);
-            ++counts.certs;
-            if (days < 0)
-                ++counts.expired;
-            else if (days <= 90)
-                ++counts.due90;
-        }
-    }
+    counts.certs = reg.expiryDays.total();
+    counts.expired = reg.expiryDays.before(todayDays);
+    counts.due90 = reg.expiryDays.before(todayDays + 91) - counts.expired;
     return counts;
 }

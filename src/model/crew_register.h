@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "model/change.h"
+#include "model/expiry_days.h"
 
 class Crew;
 
@@ -18,14 +19,22 @@ class CrewRegister {
     // to the side files (crew.txt.rejected, cert.txt.rejected).
     std::vector<std::string> crewRejected;
     std::vector<std::string> certRejected;
+    // The certificates' expiry days, for the headline figures. Whatever puts a certificate in
+    // or takes one out of the lists above counts it here too (countIn and countOut for a crew
+    // member's whole list); replaceCrews counts the new lists.
+    ExpiryDays expiryDays;
 
     CrewRegister() = default;
     ~CrewRegister();
     CrewRegister(const CrewRegister&) = delete;
     CrewRegister& operator=(const CrewRegister&) = delete;
 
-    // Replaces the crew members (and so their certificates) by these.
+    // Replaces the crew members (and so their certificates) by these; the second form takes
+    // their expiry days as counted while the records were made.
     void replaceCrews(std::vector<Crew*> fresh);
+    void replaceCrews(std::vector<Crew*> fresh, ExpiryDays counted);
+    void countIn(const Crew& crew);
+    void countOut(const Crew& crew);
 };
 
 // Applies a change to the register, in memory only: the records it changed, or the reason it
@@ -48,6 +57,7 @@ bool findCert(const CrewRegister& reg, const std::string& certNo, CertPlace& pla
 
 // The headline figures of the register against today's day count: all certificates, those expired
 // (remaining days below 0) and those due within 90 days (0 to 90, expired ones not among them).
+// Read from the expiry days the register keeps, without a walk over its certificates.
 struct ExpiryCounts {
     int certs = 0;
     int expired = 0;

@@ -41,8 +41,8 @@ struct CertRow {
 bool readCrews(PgConnection& db, std::vector<Crew*>& crews, std::string& error) {
     std::vector<CrewRow> rows;
     const bool read = db.copyOut(
-        "COPY (SELECT list_position, staff_no, name, gender, birth_date, rank, phone "
-        "FROM brevinor.crew) TO STDOUT (FORMAT binary)",
+        "COPY brevinor.crew (list_position, staff_no, name, gender, birth_date, rank, phone) "
+        "TO STDOUT (FORMAT binary)",
         [&](const std::vector<CopyField>& row) {
             rows.push_back({copyBigint(row[0].bytes),
                             new Crew(textOf(row[1]), textOf(row[2]), textOf(row[3]),
@@ -55,22 +55,32 @@ bool readCrews(PgConnection& db, std::vector<Crew*>& crews, std::string& error) 
     return read;
 }
 
-bool readCerts(PgConnection& db, const std::vector<Crew*>& crews, std::string& error) {
+bool readCerts(PgConnection& db, const std::vector<Crew*>& crews, ExpiryDays& expiryDays,
+               std::string& error) {
     std::unordered_map<std::string_view, Crew*> byId;
     byId.reserve(crews.size());
     for (Crew* crew : crews) byId.emplace(crew->id, crew);
+    // A crew member's certificates usually follow one another, so the last owner is tried first.
+    std::string_view lastId;
+    Crew* lastOwner = nullptr;
     std::vector<CertRow> rows;
     const bool read = db.copyOut(
-        "COPY (SELECT list_position, cert_no, staff_no, kind, name, issue_date, expiry_date, "
-        "issuer, extra1, extra2 FROM brevinor.certificate) TO STDOUT (FORMAT binary)",
+        "COPY brevinor.certificate (list_position, cert_no, staff_no, kind, name, issue_date, "
+        "expiry_date, issuer, extra1, extra2) TO STDOUT (FORMAT binary)",
         [&](const std::vector<CopyField>& row) {
-            const auto owner = byId.find(row[2].bytes);
-            if (owner == byId.end()) return;  // the foreign key keeps this from happening
+            if (lastOwner == nullptr || row[2].bytes != lastId) {
+                const auto owner = byId.find(row[2].bytes);
+                if (owner == byId.end()) return;  // the foreign key keeps this from happening
+                lastOwner = owner->second;
+                lastId = owner->first;
+            }
             Certificate* cert =
                 createCertificate(copyInteger(row[3].bytes), textOf(row[1]), textOf(row[2]),
                                   textOf(row[4]), textOf(row[7]), copyDate(row[5].bytes),
                                   copyDate(row[6].bytes), textOf(row[8]), textOf(row[9]));
-            if (cert != nullptr) rows.push_back({copyBigint(row[0].bytes), owner->second, cert});
+            if (cert == nullptr) return;
+            rows.push_back({copyBigint(row[0].bytes), lastOwner, cert});
+            expiryDays.add(cert->expiryDate);
         },
         error);
     putInListOrder(rows);
@@ -92,14 +102,14 @@ bool loadRegister(PgConnection& db, CrewManager& manager, std::string& error) {
         }
     }
     std::vector<Crew*> crews;
-    const bool read = readCrews(db, crews, error) && readCerts(db, crews, error);
+    ExpiryDays expiryDays;
+    const bool read = readCrews(db, crews, error) && readCerts(db, crews, expiryDays, error);
     if (own) db.run("COMMIT");
     if (!read) {
         for (Crew* crew : crews) delete crew;
         return false;
     }
-    for (Crew* crew : manager.crews) delete crew;
-    manager.crews = std::move(crews);
+    manager.replaceCrews(std::move(crews), std::move(expiryDays));
     manager.crewRejected.clear();
     manager.certRejected.clear();
     manager.unreadableFile.clear();

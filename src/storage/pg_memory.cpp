@@ -39,18 +39,23 @@ void replaceCert(CrewManager& manager, const std::string& key, const std::string
     CertPlace place;
     if (!findCert(manager, key, place)) return;
     if (Certificate* cert = certFromFields(fieldsOf(line))) {
-        delete place.owner->certs[place.index];
-        place.owner->certs[place.index] = cert;
+        Certificate*& slot = place.owner->certs[place.index];
+        manager.expiryDays.remove(slot->expiryDate);
+        manager.expiryDays.add(cert->expiryDate);
+        delete slot;
+        slot = cert;
     }
 }
 
 void eraseCrew(CrewManager& manager, Crew* crew) {
+    manager.countOut(*crew);
     manager.crews.erase(std::find(manager.crews.begin(), manager.crews.end(), crew));
     delete crew;
 }
 
-void eraseCert(const CertPlace& place) {
+void eraseCert(CrewManager& manager, const CertPlace& place) {
     std::vector<Certificate*>& certs = place.owner->certs;
+    manager.expiryDays.remove(certs[place.index]->expiryDate);
     delete certs[place.index];
     certs.erase(certs.begin() + static_cast<std::ptrdiff_t>(place.index));
 }
@@ -102,6 +107,7 @@ void undoInMemory(CrewManager& manager, const MemoryUndo& undo,
         switch (record->kind) {
             case Change::addCrew:
                 if (!manager.crews.empty() && manager.crews.back()->id == record->key) {
+                    manager.countOut(*manager.crews.back());
                     delete manager.crews.back();
                     manager.crews.pop_back();
                 }
@@ -115,6 +121,7 @@ void undoInMemory(CrewManager& manager, const MemoryUndo& undo,
                 if (owner == owners.end()) break;
                 std::vector<Certificate*>& certs = owner->second->certs;
                 if (!certs.empty() && certs.back()->certNo == record->key) {
+                    manager.expiryDays.remove(certs.back()->expiryDate);
                     delete certs.back();
                     certs.pop_back();
                 }
@@ -143,6 +150,7 @@ void undoInMemory(CrewManager& manager, const MemoryUndo& undo,
         }
         const size_t at = std::min(static_cast<size_t>(undo.crewIndex), manager.crews.size());
         manager.crews.insert(manager.crews.begin() + static_cast<std::ptrdiff_t>(at), crew);
+        manager.countIn(*crew);
     } else if (first.kind == Change::deleteCert && undo.certIndex >= 0) {
         Crew* owner = findCrew(manager, undo.certOwner);
         Certificate* cert = certFromFields(fieldsOf(first.before));
@@ -152,6 +160,7 @@ void undoInMemory(CrewManager& manager, const MemoryUndo& undo,
         }
         const size_t at = std::min(static_cast<size_t>(undo.certIndex), owner->certs.size());
         owner->certs.insert(owner->certs.begin() + static_cast<std::ptrdiff_t>(at), cert);
+        manager.expiryDays.add(cert->expiryDate);
     }
 }
 
@@ -183,6 +192,7 @@ bool applyJournalRows(CrewManager* manager, const std::vector<PgJournalRow>& row
         if (action == JournalAction::addCrew) {
             if (crewNamed(row.key) != nullptr) continue;
             if (Crew* crew = crewFromFields(fieldsOf(row.after))) {
+                manager->countIn(*crew);
                 manager->crews.push_back(crew);
                 if (indexed) byId.emplace(crew->id, crew);
             }
@@ -198,13 +208,16 @@ bool applyJournalRows(CrewManager* manager, const std::vector<PgJournalRow>& row
             const std::vector<std::string_view> fields = fieldsOf(row.after);
             Crew* owner = fields.size() > 1 ? crewNamed(std::string(fields[1])) : nullptr;
             if (owner == nullptr) continue;
-            if (Certificate* cert = certFromFields(fields)) owner->certs.push_back(cert);
+            if (Certificate* cert = certFromFields(fields)) {
+                owner->certs.push_back(cert);
+                manager->expiryDays.add(cert->expiryDate);
+            }
         } else if (action == JournalAction::editCert) {
             replaceCert(*manager, row.key, row.after);
         } else if (action == JournalAction::deleteCert) {
             const std::vector<std::string_view> fields = fieldsOf(row.before);
             if (fields.size() > 1 && deletedCrews.count(std::string(fields[1])) > 0) continue;
-            if (findCert(*manager, row.key, place)) eraseCert(place);
+            if (findCert(*manager, row.key, place)) eraseCert(*manager, place);
         }
     }
     return accounts;

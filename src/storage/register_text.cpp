@@ -93,6 +93,7 @@ RegisterRead readRegister(const LineSource& crewLines, const LineSource& certLin
     // A crew member's certificates usually follow one another, so the last owner is tried first.
     std::string_view lastId;
     Crew* lastOwner = nullptr;
+    ExpiryDays expiryDays;
     const OpenResult certRead = certLines([&](std::string_view line) {
         splitFields(line, fields);
         Crew* owner = nullptr;
@@ -108,6 +109,7 @@ RegisterRead readRegister(const LineSource& crewLines, const LineSource& certLin
         Certificate* cert = owner != nullptr ? certFromFields(fields) : nullptr;
         if (cert != nullptr) {
             owner->certs.push_back(cert);
+            expiryDays.add(cert->expiryDate);
         } else if (!isBlankLine(line)) {
             certSkipped.push_back(withoutCr(line));
         }
@@ -116,7 +118,7 @@ RegisterRead readRegister(const LineSource& crewLines, const LineSource& certLin
         return refuse(RegisterRead::certUnreadable);
     }
 
-    reg.replaceCrews(std::move(fresh));
+    reg.replaceCrews(std::move(fresh), std::move(expiryDays));
     reg.crewRejected = std::move(crewSkipped);
     reg.certRejected = std::move(certSkipped);
     return RegisterRead::ok;

@@ -11,6 +11,7 @@
 
 #include "model/crew_manager.h"
 #include "model/crew_register.h"
+#include "model/date.h"
 #include "model/journal.h"
 
 namespace {
@@ -26,7 +27,26 @@ const char* const kCerts =
 
 struct Register {
     Register() : manager("crew.txt", "cert.txt") { manager.loadText(kCrew, kCerts); }
-    std::string text() const { return manager.crewText() + "|" + manager.certText(); }
+    // The files' text and the main menu's figures, which memory keeps without a walk: a fresh
+    // read of the same text must give the same figures.
+    std::string text() const {
+        CrewManager read("crew.txt", "cert.txt");
+        read.loadText(manager.crewText(), manager.certText());
+        return manager.crewText() + "|" + manager.certText() + "|" + figures(manager) + "|" +
+               figures(read);
+    }
+    static std::string figures(const CrewRegister& reg) {
+        std::string text;
+        // Days on which the certificates' expiry dates fall due or run out.
+        for (const char* day : {"2025-06-29", "2025-06-30", "2026-01-01", "2029-01-01"}) {
+            Date date;
+            Date::parse(day, date);
+            const ExpiryCounts counts = countExpiry(reg, date.toDays());
+            text += " " + std::to_string(counts.certs) + "/" + std::to_string(counts.expired) +
+                    "/" + std::to_string(counts.due90);
+        }
+        return text;
+    }
     CrewManager manager;
 };
 
