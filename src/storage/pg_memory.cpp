@@ -35,9 +35,30 @@ void replaceCrew(CrewManager& manager, const std::string& key, const std::string
     delete from;
 }
 
-void replaceCert(CrewManager& manager, const std::string& key, const std::string& line) {
+// A certificate's place, looked for first among the certificates of the owner its line in
+// memory names: a walk over a hundred thousand crew members instead of a million certificates.
+bool findCertOf(const CrewManager& manager, const std::string& key, const std::string& lineNow,
+                CertPlace& place) {
+    const std::vector<std::string_view> fields = fieldsOf(lineNow);
+    if (fields.size() > CertField::owner) {
+        if (Crew* owner = findCrew(manager, std::string(fields[CertField::owner]))) {
+            for (size_t i = 0; i < owner->certs.size(); ++i) {
+                if (owner->certs[i]->certNo == key) {
+                    place.owner = owner;
+                    place.index = i;
+                    return true;
+                }
+            }
+        }
+    }
+    return findCert(manager, key, place);
+}
+
+// A record line put in place of the certificate of its key, which memory holds as lineNow.
+void replaceCert(CrewManager& manager, const std::string& key, const std::string& lineNow,
+                 const std::string& line) {
     CertPlace place;
-    if (!findCert(manager, key, place)) return;
+    if (!findCertOf(manager, key, lineNow, place)) return;
     if (Certificate* cert = certFromFields(fieldsOf(line))) {
         Certificate*& slot = place.owner->certs[place.index];
         manager.expiryDays.remove(slot->expiryDate);
@@ -131,7 +152,7 @@ void undoInMemory(CrewManager& manager, const MemoryUndo& undo,
                 replaceCrew(manager, record->key, record->before);
                 break;
             case Change::editCert:
-                replaceCert(manager, record->key, record->before);
+                replaceCert(manager, record->key, record->after, record->before);
                 break;
             case Change::deleteCrew:
             case Change::deleteCert:
@@ -213,11 +234,11 @@ bool applyJournalRows(CrewManager* manager, const std::vector<PgJournalRow>& row
                 manager->expiryDays.add(cert->expiryDate);
             }
         } else if (action == JournalAction::editCert) {
-            replaceCert(*manager, row.key, row.after);
+            replaceCert(*manager, row.key, row.before, row.after);
         } else if (action == JournalAction::deleteCert) {
             const std::vector<std::string_view> fields = fieldsOf(row.before);
             if (fields.size() > 1 && deletedCrews.count(std::string(fields[1])) > 0) continue;
-            if (findCert(*manager, row.key, place)) eraseCert(*manager, place);
+            if (findCertOf(*manager, row.key, row.before, place)) eraseCert(*manager, place);
         }
     }
     return accounts;

@@ -192,6 +192,38 @@ TEST(Database, ImportThenExportGivesWhatAFileSaveWrites) {
     }
 }
 
+TEST(Database, ACertificateTableOfManyPagesIsReadWholeAndInListOrder) {
+    // Start-up reads a certificate table of many pages, its owners' certificates spread over
+    // all of them: every certificate comes back once and in list order, also after rows
+    // changed in place moved to other pages.
+    SKIP_WITHOUT_TEST_SERVER();
+    std::string crew;
+    std::string certs;
+    for (int i = 0; i < 300; ++i) {
+        crew += crewLine("C" + std::to_string(1000 + i), "船员", "男", "1985-04-12", "水手",
+                         std::to_string(i));
+    }
+    for (int j = 0; j < 1200; ++j) {
+        certs += certLine("Z" + std::to_string(j), "C" + std::to_string(1000 + j * 7 % 300), 3,
+                          "培训", "2020-01-01", dayFromToday(j % 200 - 50), "局", "消防", "");
+    }
+    const std::map<std::string, std::string> files = {{"user.txt", standardUsers()},
+                                                      {"crew.txt", crew},
+                                                      {"cert.txt", certs},
+                                                      {"journal.txt", ""}};
+    StoreDir store(StoreKind::database, files);
+    EXPECT_GE(std::stoi(store.database->query("SELECT pg_relation_size('brevinor.certificate') / "
+                                              "current_setting('block_size')::int")),
+              4);
+    const auto expected = savedForm(files);
+    EXPECT_EQ(exported(store).at("cert.txt"), expected.at("cert.txt"));
+    store.database->query(
+        "UPDATE brevinor.certificate SET issuer = issuer WHERE list_position % 3 = 0");
+    EXPECT_EQ(exported(store).at("cert.txt"), expected.at("cert.txt"));
+    EXPECT_EQ(runCommand(store.dir, {"due", "30"}).out,
+              runCommand(StoreDir(StoreKind::files, files).dir, {"due", "30"}).out);
+}
+
 TEST(Database, ImportRefusesEveryBadLineNamingFileAndLineAndChangesNothing) {
     SKIP_WITHOUT_TEST_SERVER();
     const std::string user = userLine("admin", "adminpw", 1);
