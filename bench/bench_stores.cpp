@@ -8,7 +8,9 @@
 // REGISTER_DIR holds what make_register wrote. CONNECTION is a libpq connection string without
 // a database name, to a server where the benchmark may create and drop the database
 // brevinor_bench. "Start-up" is opening the store and reading the register into memory, as the
-// program's start does after the login; "one change" is an edit of one crew member's phone,
+// program's start does after the login (for the database, from the account's copy of the
+// register brought up to date; "the account's first" start-up has no copy yet, reads the
+// register from the server and writes the copy); "one change" is an edit of one crew member's phone,
 // saved; "screen after another run's change" is another run (a second store of its own, in
 // this process, with its own connection) saving one edit, then this run bringing memory up to
 // date (printed apart too) and counting the main menu's figures; "due 30" is the whole command, run
@@ -118,12 +120,20 @@ Change phoneEdit(const std::string& id, int n) {
 }
 
 struct Row {
-    double startUp, change, catchUp, screen, due;
+    double firstStartUp, startUp, change, catchUp, screen, due;
 };
 
-Row measure(const std::string& program, const std::string& dir, int runs) {
+// Removes the account's copies of the register (the database's start-up keeps one in the cache
+// folder), so that the next start-up reads the register from the server.
+void removeCopies(const std::string& cacheFolder) {
+    const std::string remove = "rm -rf '" + cacheFolder + "/brevinor'";
+    if (std::system(remove.c_str()) != 0) fail("cannot remove the copies in " + cacheFolder);
+}
+
+Row measure(const std::string& program, const std::string& dir, const std::string& cacheFolder,
+            int runs) {
     Row row{};
-    std::vector<double> startUps, changes, catchUps, screens, dues;
+    std::vector<double> firstStartUps, startUps, changes, catchUps, screens, dues;
     for (int i = 0; i < runs; ++i) {
         const double begun = now();
         auto run = start(dir);
@@ -149,6 +159,15 @@ Row measure(const std::string& program, const std::string& dir, int runs) {
         }
         dues.push_back(runProgram(program, dir, {"due", "30"}, 3));
     }
+    // After the changes above, so that the history has a row to mark the copy with.
+    // The first start-up of an account, which has no copy of the register yet (and writes one).
+    for (int i = 0; i < runs; ++i) {
+        removeCopies(cacheFolder);
+        const double begun = now();
+        const auto run = start(dir);
+        firstStartUps.push_back(now() - begun);
+    }
+    row.firstStartUp = median(firstStartUps);
     row.startUp = median(startUps);
     row.change = median(changes);
     row.catchUp = median(catchUps);
@@ -179,6 +198,8 @@ int main(int argc, char** argv) {
     const std::string database = std::string(folder) + "/database";
     copyRegister(source, files);
     copyRegister(source, database);
+    const std::string cacheFolder = std::string(folder) + "/cache";
+    setenv("XDG_CACHE_HOME", cacheFolder.c_str(), 1);
 
     PgConnection admin;
     std::string error;
@@ -195,14 +216,15 @@ int main(int argc, char** argv) {
         unlink((database + "/" + name).c_str());
     }
 
-    const Row fromFiles = measure(program, files, runs);
-    const Row fromDatabase = measure(program, database, runs);
+    const Row fromFiles = measure(program, files, cacheFolder, runs);
+    const Row fromDatabase = measure(program, database, cacheFolder, runs);
     std::printf("db import of the register: %.2f s\n", imported);
     std::printf("%-36s %10s %10s %8s\n", "wall seconds, median of runs", "files", "database",
                 "ratio");
     const auto print = [](const char* name, double a, double b) {
         std::printf("%-36s %10.4f %10.4f %8.3f\n", name, a, b, b / a);
     };
+    print("start-up, the account's first", fromFiles.firstStartUp, fromDatabase.firstStartUp);
     print("start-up (open, read the register)", fromFiles.startUp, fromDatabase.startUp);
     print("one change", fromFiles.change, fromDatabase.change);
     print("  of which bringing memory up to date", fromFiles.catchUp, fromDatabase.catchUp);

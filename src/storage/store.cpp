@@ -12,7 +12,9 @@
 #ifdef BREVINOR_DATABASE
 #include "storage/pg_connection.h"
 #include "storage/pg_load.h"
+#include "storage/pg_memory.h"
 #include "storage/pg_register.h"
+#include "storage/pg_register_copy.h"
 #include "storage/pg_schema.h"
 #include "storage/pg_write.h"
 #else
@@ -53,8 +55,38 @@ bool Store::open(bool needTables) {
     }
     db_ = std::move(db);
     register_ = std::make_unique<PgRegister>(*db_);
+    connection_ = setting.connection;
     return true;
 }
+
+namespace {
+
+// A copy further behind than this is read from the server again: past it, applying the rows
+// would cost more than reading the register.
+constexpr long long kMostRowsToCatchUp = 200000;
+// A copy that needed more rows than this to catch up is written anew.
+constexpr size_t kRowsBeforeRewrite = 2000;
+
+// The register from the copy and the history rows since it, inside the caller's snapshot, whose
+// last row is `last`: false when there is no copy of use, memory then to be read from the
+// server. rowsApplied counts the rows the copy was behind.
+bool loadFromCopy(PgConnection& db, const std::string& path, long long last, CrewManager& manager,
+                  size_t& rowsApplied) {
+    long long id = 0;
+    std::string mark;
+    if (!readRegisterCopy(path, manager, id, mark)) return false;
+    std::vector<PgJournalRow> rows;
+    std::string error;
+    if (id > last || last - id > kMostRowsToCatchUp || journalRowMark(db, id) != mark ||
+        !journalRowsSince(db, id, rows, error)) {
+        return false;
+    }
+    applyJournalRows(&manager, rows);
+    rowsApplied = rows.size();
+    return true;
+}
+
+}  // namespace
 
 bool Store::loadAccounts(AuthManager& auth) {
     // The accounts and the history row they are up to, from one snapshot.
@@ -77,16 +109,24 @@ bool Store::loadAccounts(AuthManager& auth) {
 
 bool Store::loadRegister(CrewManager& manager) {
     if (!database()) return ::loadRegister(manager);
-    // The register and the history row it is up to, from one snapshot; accounts read earlier
-    // are read again in it when the history has moved on since.
+    // The register and the history row it is up to, from one snapshot: the account's copy of
+    // the register when it is one of this database, brought up to date from the history rows
+    // since, or else the register read from the server and the copy written anew. Accounts read
+    // earlier are read again in the snapshot when the history has moved on since.
     std::string error;
     long long last = 0;
     const PgResult begun = db_->run("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
-    bool read =
-        begun.ok() && lastJournalId(*db_, last, error) && ::loadRegister(*db_, manager, error);
+    bool read = begun.ok() && lastJournalId(*db_, last, error);
+    size_t rowsApplied = 0;
+    const std::string copyPath = registerCopyPath(connection_);
+    const bool fromCopy = read && loadFromCopy(*db_, copyPath, last, manager, rowsApplied);
+    if (read && !fromCopy) read = ::loadRegister(*db_, manager, error);
     if (read && auth_ != nullptr && last != register_->lastSeen()) {
         read = ::loadAccounts(*db_, *auth_, error);
     }
+    // A register with no history yet has no row to mark a copy with.
+    const bool writeCopy = read && last > 0 && (!fromCopy || rowsApplied > kRowsBeforeRewrite);
+    const std::string mark = writeCopy ? journalRowMark(*db_, last) : "";
     db_->run(read ? "COMMIT" : "ROLLBACK");
     if (!read) {
         std::cout << "无法读取数据库：" << (begun.ok() ? error : begun.message()) << "\n";
@@ -95,6 +135,7 @@ bool Store::loadRegister(CrewManager& manager) {
     manager.database = register_.get();
     register_->attach(&manager);
     register_->seen(last);
+    if (!mark.empty()) writeRegisterCopy(copyPath, manager, last, mark);
     return true;
 }
 

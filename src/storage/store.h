@@ -42,6 +42,9 @@ class Store {
     std::unique_ptr<PgConnection> db_;
     std::unique_ptr<PgRegister> register_;  // uses db_
     AuthManager* auth_ = nullptr;
+    // The connection string, which names the account's copy of the database's register
+    // (storage/pg_register_copy.h).
+    std::string connection_;
 };
 
 // brevinor db init | import | export DIR, the action checked: the exit status. The folder of

@@ -68,6 +68,7 @@ class Session {
         if (pid_ == 0) {
             if (chdir(dir.path.c_str()) != 0) _exit(126);
             setenv("LC_ALL", "C", 1);
+            setenv("XDG_CACHE_HOME", dir.cacheHome.c_str(), 1);
             const std::string program = programPath();
             execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
             _exit(127);

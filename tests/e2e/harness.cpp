@@ -74,9 +74,12 @@ std::function<void()> fileSizeLimit(long bytes) {
     };
 }
 
-Workdir::Workdir() : path(makeTempDir()) {}
+Workdir::Workdir() : path(makeTempDir()), cacheHome(path + ".cache") {}
 
-Workdir::~Workdir() { removeTree(path); }
+Workdir::~Workdir() {
+    removeTree(path);
+    removeTree(cacheHome);
+}
 
 void Workdir::write(const std::string& name, const std::string& content) const {
     spit(path + "/" + name, content);
@@ -153,6 +156,7 @@ RunningProgram Workdir::start(const std::string& input, const RunOptions& option
         close(out);
         if (err != out) close(err);
         setenv("LC_ALL", options.locale.c_str(), 1);
+        setenv("XDG_CACHE_HOME", cacheHome.c_str(), 1);
         if (options.inChild) options.inChild();
         std::vector<const char*> args;
         if (wrapper && *wrapper) args.push_back(wrapper);

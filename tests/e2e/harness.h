@@ -66,6 +66,9 @@ class Workdir {
     RunningProgram start(const std::string& input, const RunOptions& options = {}) const;
 
     std::string path;
+    // The runs' cache folder (XDG_CACHE_HOME), beside the directory: what the program keeps
+    // there lasts from one run to the next, as in an account's home, and goes with the test.
+    std::string cacheHome;
 };
 
 // The program under test: BREVINOR_EXE from the environment, else the one this build made.
