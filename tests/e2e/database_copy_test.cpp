@@ -107,18 +107,16 @@ TEST_F(DatabaseCopy, AStartUpFromTheCopyAndTheHistorySinceShowsWhatTheServerHold
     const std::string written = slurpFile(copy);
 
     // Another account changes the register; this account's copy is now behind.
-    const std::string other = store.dir.cacheHome + "-other";
+    const Workdir other;  // its folder is the other account's cache folder
     for (const char* session : kOtherSessions) {
         RunOptions options;
-        options.inChild = [other] { setenv("XDG_CACHE_HOME", other.c_str(), 1); };
+        options.inChild = [&other] { setenv("XDG_CACHE_HOME", other.path.c_str(), 1); };
         const RunResult changed = store.run(session, options);
         ASSERT_EQ(changed.status, 0) << changed.out;
     }
-    std::system(("rm -rf '" + other + "'").c_str());
 
-    const std::string fresh = store.dir.cacheHome + "-fresh";
-    const std::string fromServer = seenWith(store, fresh);
-    std::system(("rm -rf '" + fresh + "'").c_str());
+    const Workdir fresh;  // a cache folder without a copy
+    const std::string fromServer = seenWith(store, fresh.path);
     // (Whole registers compared: a difference is not printed.)
     EXPECT_TRUE(fromServer != before);
     EXPECT_TRUE(seenWith(store, store.dir.cacheHome) == fromServer);
