@@ -1,6 +1,5 @@
 #include "sheet_commands.h"
 
-#include <algorithm>
 #include <iostream>
 
 #include "auth/auth_manager.h"
@@ -13,7 +12,7 @@
 #include "report/csv_export.h"
 #include "storage/store.h"
 #include "transfer/import_rows.h"
-#include "transfer/sheet_text.h"
+#include "transfer/sheet_file.h"
 
 namespace {
 
@@ -115,28 +114,29 @@ int importCommand(Store& store, Sheet sheet, const std::string& path, const std:
                           : !loginAdministrator("user.txt", account))) {
         return kNothingDone;
     }
-    std::string bytes;
-    if (readWholeFile(path, bytes) != OpenResult::ok) {
+    SheetFile file;
+    if (file.open(path) != OpenResult::ok) {
         std::cout << "  无法读取文件 " << shown << "。\n";
         return kNothingDone;
     }
-    SheetText text = sheetTextOf(std::move(bytes));
     CrewManager manager("crew.txt", "cert.txt");
     if (!store.loadRegister(manager)) return kNothingDone;
     manager.account = account;
 
-    const size_t lines = static_cast<size_t>(std::count(text.gbk.begin(), text.gbk.end(), '\n'));
-    const bool progress = lines > kProgressRows && stdoutIsTerminal();
-    ImportPlan plan = planImport(sheet, text, manager, !checkOnly,
+    const bool progress = file.lineEnds() > kProgressRows && stdoutIsTerminal();
+    ImportPlan plan = planImport(sheet, file, manager, !checkOnly,
                                  progress ? ImportProgress(showProgress) : nullptr);
     if (progress) clearProgress();
+    if (file.failed()) {
+        std::cout << "  无法读取文件 " << shown << "。\n";
+        return kNothingDone;
+    }
     if (!reportColumns(plan.columns)) return kNothingDone;
     if (!plan.refusals.empty()) {
         for (const std::string& refusal : plan.refusals) std::cout << refusal << '\n';
         std::cout << "  共 " << plan.refusals.size() << " 行有误，未导入任何记录。\n";
         return kNothingDone;
     }
-    text = SheetText();  // the additions hold what is needed of it
     if (checkOnly) {
         std::cout << "  检查通过，可导入" << countText(sheet, plan.accepted) << "。\n";
         return kDone;

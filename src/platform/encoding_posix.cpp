@@ -298,21 +298,34 @@ std::string utf8FromGbkByTable(std::string_view gbk, const Tables& t) {
 }
 
 // What convertMarked() makes of UTF-8 into GBK, through the table and in the text's own place
-// (a GBK form is never longer than the UTF-8 one): the text from `from` on is converted to the
-// start of the text until its end or a character the table does not cover (one beyond U+FFFF,
-// bytes that are no UTF-8). Returns where it stopped; `written` is the length converted.
+// (a GBK form is never longer than the UTF-8 one): the text from `from` on is converted to
+// `written` on (at most `from`) until its end or a character the table does not cover (one
+// beyond U+FFFF, bytes that are no UTF-8). Returns where it stopped; `written` is then the end
+// of what was converted.
 size_t gbkInPlaceByTable(std::string& text, size_t from, size_t& written, const Tables& t,
                          std::vector<size_t>& unmapped) {
     char* data = text.data();
     const auto* bytes = reinterpret_cast<const unsigned char*>(data);
     const size_t size = text.size();
     size_t i = from;
-    size_t w = 0;
+    size_t w = written;
     while (i < size) {
-        const size_t ascii = asciiEnd(bytes, i, size);
-        if (w != i) std::memmove(data + w, data + i, ascii - i);
-        w += ascii - i;
-        i = ascii;
+        if (w == i) {
+            i = w = asciiEnd(bytes, i, size);
+        } else {
+            // ASCII moves down over what the conversion saved, eight bytes at a time: the runs
+            // between Chinese characters are short, too short for a call to memmove each. A word
+            // is read whole before it is written lower down, so nothing unread is overwritten.
+            while (i + 8 <= size) {
+                std::uint64_t word;
+                std::memcpy(&word, bytes + i, 8);
+                if ((word & 0x8080808080808080ull) != 0) break;
+                std::memcpy(data + w, &word, 8);
+                i += 8;
+                w += 8;
+            }
+            while (i < size && bytes[i] < 0x80) data[w++] = data[i++];
+        }
         if (i >= size) break;
         const unsigned char lead = bytes[i];
         unsigned code = 0;
@@ -335,11 +348,31 @@ size_t gbkInPlaceByTable(std::string& text, size_t from, size_t& written, const 
             unmapped.push_back(w);
             data[w++] = '?';
         } else {
-            for (size_t k = 0; k < form.size; ++k) data[w++] = form.bytes[k];
+            // Both bytes of a form are written, a one-byte form's second over input already
+            // read (the form is never longer than the character it replaces).
+            data[w] = form.bytes[0];
+            data[w + 1] = form.bytes[1];
+            if (form.size > 2) data[w + 2] = form.bytes[2];
+            w += form.size;
         }
     }
     written = w;
     return i;
+}
+
+// What convertMarked() makes of UTF-8 into GBK; without iconv, the ASCII alone.
+std::string gbkByIconv(std::string_view utf8, std::vector<size_t>& unmapped) {
+    std::string out;
+    if (convertMarked("GBK", "UTF-8", utf8, utf8CharWidth, out, &unmapped)) return out;
+    // No table at hand: only ASCII carries over.
+    out.assign(utf8);
+    for (size_t i = 0; i < out.size(); ++i) {
+        if (static_cast<unsigned char>(out[i]) >= 0x80) {
+            out[i] = '?';
+            unmapped.push_back(i);
+        }
+    }
+    return out;
 }
 
 }  // namespace
@@ -363,21 +396,29 @@ bool utf8FromGbkExactly(std::string_view gbk, std::string& utf8) {
 
 void gbkFromUtf8MarkedInPlace(std::string& text, size_t from, std::vector<size_t>& unmapped) {
     if (text.size() - from < kTableTextSize || !tables().ready) {
-        text = gbkFromUtf8Marked(std::string_view(text).substr(from), unmapped);
+        text = gbkByIconv(std::string_view(text).substr(from), unmapped);
         return;
     }
     size_t written = 0;
-    const size_t stop = gbkInPlaceByTable(text, from, written, tables(), unmapped);
-    // The rest from a character the table does not cover on: iconv reads UTF-8 character by
-    // character, so it converts the rest alone as it would inside the whole text.
-    std::string rest;
-    std::vector<size_t> restUnmapped;
-    if (stop < text.size()) {
-        rest = gbkFromUtf8Marked(std::string_view(text).substr(stop), restUnmapped);
+    size_t i = from;
+    for (;;) {
+        i = gbkInPlaceByTable(text, i, written, tables(), unmapped);
+        if (i >= text.size()) break;
+        // A character the table does not cover: iconv converts the rest of its line, and the
+        // table goes on after it. iconv reads UTF-8 character by character and no character,
+        // nor a stretch of bytes that are no UTF-8, takes an LF with it, so the line converts as
+        // it would inside the whole text. Its form is never longer.
+        const size_t lf = text.find('\n', i);
+        const size_t end = lf == std::string::npos ? text.size() : lf + 1;
+        std::vector<size_t> lineUnmapped;
+        const std::string line =
+            gbkByIconv(std::string_view(text).substr(i, end - i), lineUnmapped);
+        for (size_t at : lineUnmapped) unmapped.push_back(written + at);
+        std::memmove(text.data() + written, line.data(), line.size());
+        written += line.size();
+        i = end;
     }
-    for (size_t at : restUnmapped) unmapped.push_back(written + at);
     text.resize(written);
-    text += rest;
 }
 
 std::string gbkFromUtf8Marked(std::string_view utf8, std::vector<size_t>& unmapped) {
@@ -389,14 +430,5 @@ std::string gbkFromUtf8Marked(std::string_view utf8, std::vector<size_t>& unmapp
         gbkFromUtf8MarkedInPlace(out, 0, unmapped);
         return out;
     }
-    if (convertMarked("GBK", "UTF-8", utf8, utf8CharWidth, out, &unmapped)) return out;
-    // No table at hand: only ASCII carries over.
-    out.assign(utf8);
-    for (size_t i = 0; i < out.size(); ++i) {
-        if (static_cast<unsigned char>(out[i]) >= 0x80) {
-            out[i] = '?';
-            unmapped.push_back(i);
-        }
-    }
-    return out;
+    return gbkByIconv(utf8, unmapped);
 }

@@ -72,6 +72,7 @@ bool CsvReader::next(CsvRecord& record) {
             continue;
         }
         record.end = last;
+        record.lineEnded = i < size;
         if (i < size) {  // the LF
             ++line_;
             ++i;

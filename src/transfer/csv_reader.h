@@ -10,6 +10,8 @@ struct CsvRecord {
     size_t line = 0;   // the line it begins on, the text's first line being 1
     size_t begin = 0;  // its bytes in the text, line end excluded
     size_t end = 0;
+    // Whether an LF ended it; a record the text's end cuts off may go on in what follows.
+    bool lineEnded = false;
     // Views of the text, or of the reader's own copy for a field whose quotes are undone
     // (valid until the next record is read).
     std::vector<std::string_view> fields;
@@ -21,14 +23,19 @@ struct CsvRecord {
 // quote; a quote never closed runs to the end of the text.
 class CsvReader {
   public:
-    explicit CsvReader(std::string_view text) : text_(text) {}
+    // The text's first line is `firstLine`: a part of a file read a part at a time goes on
+    // counting the lines of the parts before it.
+    explicit CsvReader(std::string_view text, size_t firstLine = 1)
+        : text_(text), line_(firstLine) {}
     // The next record; false at the end of the text.
     bool next(CsvRecord& record);
+    // The line the next record begins on.
+    size_t line() const { return line_; }
 
   private:
     std::string_view text_;
     size_t pos_ = 0;
-    size_t line_ = 1;
+    size_t line_;
     // Where each field of the record is: in the text, or in the buffer of fields whose
     // quotes written twice were undone.
     struct Span {

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <deque>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "console/text.h"
@@ -12,10 +12,13 @@
 #include "model/entry_rules.h"
 #include "transfer/csv_reader.h"
 #include "transfer/key_set.h"
+#include "transfer/sheet_file.h"
 
 namespace {
 
 constexpr const char* kNotGbk = "含有 GBK 无法表示的字符。";
+
+constexpr size_t kKeyBlock = size_t(1) << 20;
 
 // A cell's value as a prompt takes a typed line: without the blanks around it. Tabs and line
 // breaks stay, to be refused.
@@ -29,9 +32,9 @@ std::string_view trimmedValue(std::string_view cell) {
 // once: the import adds these very records.
 class RowChecker {
   public:
-    RowChecker(Sheet sheet, const CrewManager& manager, std::string_view text, ImportPlan& plan,
-               size_t rows, bool keepRecords)
-        : sheet_(sheet), plan_(plan), text_(text), keepRecords_(keepRecords) {
+    RowChecker(Sheet sheet, const CrewManager& manager, ImportPlan& plan, size_t rows,
+               bool keepRecords)
+        : sheet_(sheet), plan_(plan), keepRecords_(keepRecords) {
         fileKeys_.reserve(rows);
         crewIds_.reserve(manager.crews.size());
         size_t certs = 0;
@@ -96,6 +99,12 @@ class RowChecker {
     // dates and the certificate's own rules.
     const char* checkCert(size_t line, std::string& reason) {
         const std::string_view owner = value(ownerColumn);
+        const std::string_view certNo = value(certNoColumn);
+        // The number's slots lie anywhere in sets of tens of megabytes: asked for first, they
+        // have arrived by the time the row's record is built, and the number is looked up after
+        // that (a number taken still refuses the row before anything typed after it).
+        certNos_.prefetch(certNo);
+        fileKeys_.prefetch(certNo);
         // A crew member's certificates usually follow one another: the last owner found first.
         if (owner.empty() || (owner != lastOwner_ && !crewIds_.contains(owner))) {
             return kCrewNotFound;
@@ -103,8 +112,22 @@ class RowChecker {
         lastOwner_ = owner;
         const int type = kindOf(value(kindColumn));
         if (type == 0) return kKindWrong;
-        const std::string_view certNo = value(certNoColumn);
+        std::unique_ptr<Certificate> cert;
+        const char* refusal = buildCert(type, certNo, owner, cert, reason);
         if (!certNo.empty() && (certNos_.contains(certNo) || !keep(certNo))) return kCertNoTaken;
+        if (refusal != nullptr) return refusal;
+        ++plan_.accepted;
+        if (keepRecords_) {
+            plan_.additions.certs.push_back(std::move(cert));
+            plan_.lines.push_back(line);
+        }
+        return nullptr;
+    }
+
+    // The certificate of a row whose owner and kind are known, or why the dialogue refuses what
+    // is typed for it.
+    const char* buildCert(int type, std::string_view certNo, std::string_view owner,
+                          std::unique_ptr<Certificate>& cert, std::string& reason) const {
         std::string_view name = value(certNameColumn);
         if (name.empty()) name = kindName(type);
         const std::string_view issueText = value(issueColumn);
@@ -128,15 +151,10 @@ class RowChecker {
         if (!parseSheetDate(issueText, issue) || !parseSheetDate(expiryText, expiry)) {
             return kCertDateWrong;
         }
-        std::unique_ptr<Certificate> cert(createCertificate(
-            type, std::string(certNo), std::string(owner), std::string(name), std::string(issuer),
-            issue, expiry, std::string(extra1), std::string(extra2)));
+        cert.reset(createCertificate(type, std::string(certNo), std::string(owner),
+                                     std::string(name), std::string(issuer), issue, expiry,
+                                     std::string(extra1), std::string(extra2)));
         if (!cert->validate(reason)) return reason.c_str();
-        ++plan_.accepted;
-        if (keepRecords_) {
-            plan_.additions.certs.push_back(std::move(cert));
-            plan_.lines.push_back(line);
-        }
         return nullptr;
     }
 
@@ -149,30 +167,34 @@ class RowChecker {
         return 0;
     }
 
-    // Keeps the key of a row, false when a row above has it. A key of the text itself is kept
-    // as a view of it; one whose quotes were undone, as a copy.
+    // Keeps the key of a row, false when a row above has it. The text of the rows is read a
+    // part at a time, so the key is kept as a copy, in blocks that never move.
     bool keep(std::string_view key) {
-        const auto begin = reinterpret_cast<std::uintptr_t>(text_.data());
-        const auto at = reinterpret_cast<std::uintptr_t>(key.data());
-        if (at >= begin && at + key.size() <= begin + text_.size()) return fileKeys_.insert(key);
-        copies_.emplace_back(key);
-        if (fileKeys_.insert(copies_.back())) return true;
-        copies_.pop_back();
-        return false;
+        if (keptRoom_ < key.size()) {
+            const size_t size = std::max(kKeyBlock, key.size());
+            kept_.push_back(std::unique_ptr<char[]>(new char[size]));
+            keptNext_ = kept_.back().get();
+            keptRoom_ = size;
+        }
+        std::copy(key.begin(), key.end(), keptNext_);
+        if (!fileKeys_.insert(std::string_view(keptNext_, key.size()))) return false;
+        keptNext_ += key.size();
+        keptRoom_ -= key.size();
+        return true;
     }
 
     Sheet sheet_;
     ImportPlan& plan_;
-    std::string_view text_;
     bool keepRecords_;
     const std::vector<std::string_view>* fields_ = nullptr;
     // Keys as views of text that stays where it is while the rows are checked: the register's
-    // records, the sheet's text, and the file's keys that had to be copied, kept in a deque,
-    // which never moves what it holds.
+    // records and the copies of the file's keys.
     KeySet crewIds_;
     KeySet certNos_;
     KeySet fileKeys_;  // the keys of the rows before, refused ones too
-    std::deque<std::string> copies_;
+    std::vector<std::unique_ptr<char[]>> kept_;
+    char* keptNext_ = nullptr;
+    size_t keptRoom_ = 0;
     std::string lastOwner_;  // the owner of the row above, found in the register
 };
 
@@ -212,34 +234,82 @@ std::string_view valueOfCell(std::string_view cell) {
     return cell;
 }
 
+namespace {
+
+// Hands on the text to check a part at a time: drops the text before keepFrom, appends the next
+// part, and is false when nothing was left to append.
+using TextParts = std::function<bool(SheetText& text, size_t keepFrom)>;
+
+ImportPlan planParts(Sheet sheet, const TextParts& more, size_t lines, const CrewManager& manager,
+                     bool keepRecords, const ImportProgress& progress) {
+    ImportPlan plan;
+    std::optional<RowChecker> checker;  // once the header is read
+    SheetText text;
+    CsvRecord record;
+    size_t keepFrom = 0;
+    size_t line = 1;
+    size_t reported = 0;
+    bool last = false;
+    while (!last) {
+        last = !more(text, keepFrom);
+        CsvReader reader(text.gbk, line);
+        keepFrom = text.gbk.size();
+        size_t nextUnmapped = 0;
+        bool cut = false;
+        while (reader.next(record)) {
+            // A record that the end of a part cuts off is read again with the next part.
+            if (!record.lineEnded && !last) {
+                cut = true;
+                keepFrom = record.begin;
+                break;
+            }
+            if (!checker) {
+                plan.columns = mapColumns(sheet, record.fields);
+                if (!plan.columns.missing.empty() || !plan.columns.repeated.empty()) return plan;
+                if (keepRecords) {
+                    if (sheet == Sheet::crew) {
+                        plan.additions.crews.reserve(lines + 1);
+                    } else {
+                        plan.additions.certs.reserve(lines + 1);
+                    }
+                    plan.lines.reserve(lines + 1);
+                }
+                checker.emplace(sheet, manager, plan, lines, keepRecords);
+                continue;
+            }
+            if (isEmptyRow(record)) continue;
+            checker->check(record, holdsUnmapped(record, text.unmapped, nextUnmapped));
+            if (progress && record.line - reported >= 10000) {
+                reported = record.line;
+                progress(reported, lines);
+            }
+        }
+        line = cut ? record.line : reader.line();
+    }
+    // A text without a single record has no header either.
+    if (!checker) plan.columns = mapColumns(sheet, std::vector<std::string_view>());
+    return plan;
+}
+
+}  // namespace
+
 ImportPlan planImport(Sheet sheet, const SheetText& text, const CrewManager& manager,
                       bool keepRecords, const ImportProgress& progress) {
-    ImportPlan plan;
-    CsvReader reader(text.gbk);
-    CsvRecord record;
-    const bool hasHeader = reader.next(record);
-    plan.columns = mapColumns(sheet, hasHeader ? record.fields : std::vector<std::string_view>());
-    if (!plan.columns.missing.empty() || !plan.columns.repeated.empty()) return plan;
+    bool given = false;
+    const auto whole = [&](SheetText& part, size_t keepFrom) {
+        dropTextBefore(part, keepFrom);
+        if (given) return false;
+        given = true;
+        part = text;
+        return true;
+    };
+    return planParts(sheet, whole, lineEnds(text.gbk), manager, keepRecords, progress);
+}
 
-    const size_t lines = static_cast<size_t>(std::count(text.gbk.begin(), text.gbk.end(), '\n'));
-    if (keepRecords) {
-        if (sheet == Sheet::crew) {
-            plan.additions.crews.reserve(lines + 1);
-        } else {
-            plan.additions.certs.reserve(lines + 1);
-        }
-        plan.lines.reserve(lines + 1);
-    }
-    RowChecker checker(sheet, manager, text.gbk, plan, lines, keepRecords);
-    size_t nextUnmapped = 0;
-    size_t reported = 0;
-    while (reader.next(record)) {
-        if (isEmptyRow(record)) continue;
-        checker.check(record, holdsUnmapped(record, text.unmapped, nextUnmapped));
-        if (progress && record.line - reported >= 10000) {
-            reported = record.line;
-            progress(reported, lines);
-        }
-    }
-    return plan;
+ImportPlan planImport(Sheet sheet, SheetFile& file, const CrewManager& manager, bool keepRecords,
+                      const ImportProgress& progress) {
+    const auto parts = [&file](SheetText& part, size_t keepFrom) {
+        return file.more(part, keepFrom);
+    };
+    return planParts(sheet, parts, file.lineEnds(), manager, keepRecords, progress);
 }

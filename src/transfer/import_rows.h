@@ -10,6 +10,7 @@
 #include "transfer/sheet_text.h"
 
 class CrewManager;
+class SheetFile;
 
 // A sheet's rows checked as the add dialogues check what is typed, against a register and
 // against the rows before them: the additions of the rows that pass and why each other row is
@@ -32,6 +33,9 @@ using ImportProgress = std::function<void(size_t done, size_t total)>;
 // Checks every row of the text; the header is its first record. With columns missing, no row
 // is checked. The records are kept only when asked for: a check alone has no use for them.
 ImportPlan planImport(Sheet sheet, const SheetText& text, const CrewManager& manager,
+                      bool keepRecords = true, const ImportProgress& progress = nullptr);
+// The same for a file read a part at a time; a read that fails ends the check (file.failed()).
+ImportPlan planImport(Sheet sheet, SheetFile& file, const CrewManager& manager,
                       bool keepRecords = true, const ImportProgress& progress = nullptr);
 
 // A row's refusal as the import lists it.

@@ -41,6 +41,11 @@ bool KeySet::contains(std::string_view key) const {
     return slots_[find(key, hashOf(key))].hash != 0;
 }
 
+void KeySet::prefetch(std::string_view key) const {
+    if (slots_.empty()) return;
+    __builtin_prefetch(&slots_[static_cast<size_t>(hashOf(key)) & (slots_.size() - 1)]);
+}
+
 bool KeySet::insert(std::string_view key) {
     if ((size_ + 1) * 2 > slots_.size()) reserve(size_ + 1 < 8 ? 8 : (size_ + 1) * 2);
     const std::uint32_t hash = hashOf(key);

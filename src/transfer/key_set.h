@@ -14,6 +14,9 @@ class KeySet {
     // Room for this many keys without growing.
     void reserve(size_t keys);
     bool contains(std::string_view key) const;
+    // Asks the processor for the key's slot ahead of a look-up: a set of a million keys is far
+    // larger than its caches, and each look-up would otherwise wait for memory.
+    void prefetch(std::string_view key) const;
     // Adds the key; false when it is in the set already.
     bool insert(std::string_view key);
     size_t size() const { return size_; }

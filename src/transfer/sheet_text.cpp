@@ -5,8 +5,6 @@
 
 #include "model/date.h"
 #include "platform/encoding.h"
-#include "platform/files.h"
-#include "platform/memory.h"
 
 namespace {
 
@@ -90,6 +88,21 @@ SheetText sheetTextOf(std::string&& bytes) {
     return text;
 }
 
+size_t lineEnds(std::string_view text) {
+    // memchr looks at many bytes at a time: a byte-by-byte count of a file of a hundred
+    // megabytes costs more than reading it.
+    size_t count = 0;
+    const char* at = text.data();
+    const char* const end = at + text.size();
+    while (at < end) {
+        const void* found = std::memchr(at, '\n', static_cast<size_t>(end - at));
+        if (found == nullptr) break;
+        ++count;
+        at = static_cast<const char*>(found) + 1;
+    }
+    return count;
+}
+
 bool parseSheetDate(std::string_view text, Date& date) {
     if (text.size() < 8 || text.size() > 10) return false;
     size_t pos = 0;
@@ -112,27 +125,4 @@ bool parseSheetDate(std::string_view text, Date& date) {
     if (!parsed.isValid()) return false;
     date = parsed;
     return true;
-}
-
-OpenResult readWholeFile(const std::string& path, std::string& bytes) {
-    InputFile file;
-    const OpenResult opened = file.open(path);
-    if (opened != OpenResult::ok) return opened;
-    bytes.clear();
-    constexpr size_t kBlock = 1 << 20;
-    // Room for the whole file at once: grown a block at a time, it would be copied again and
-    // again.
-    const FileStamp stamp = stampOf(path);
-    if (stamp.exists) {
-        bytes.reserve(static_cast<size_t>(stamp.size) + kBlock);
-        preferLargePages(bytes.data(), bytes.capacity());
-    }
-    for (;;) {
-        const size_t size = bytes.size();
-        bytes.resize(size + kBlock);
-        const long long n = file.read(bytes.data() + size, kBlock);
-        if (n < 0) return OpenResult::unreadable;
-        bytes.resize(size + static_cast<size_t>(n));
-        if (n == 0) return OpenResult::ok;
-    }
 }

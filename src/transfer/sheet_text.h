@@ -5,8 +5,6 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/files.h"
-
 struct Date;
 
 // The text of a spreadsheet file as the program holds text: GBK.
@@ -27,9 +25,9 @@ SheetText sheetTextOf(std::string&& bytes);
 // U+10FFFF).
 bool isUtf8(std::string_view bytes);
 
+// The number of LF bytes in the text.
+size_t lineEnds(std::string_view text);
+
 // A date as spreadsheets write it: YYYY-MM-DD, or YYYY-M-D or YYYY/M/D with one- or two-digit
 // month and day. False, with the target unchanged, when it is none of these or no valid date.
 bool parseSheetDate(std::string_view text, Date& date);
-
-// The whole content of a regular file; anything but OpenResult::ok when it cannot be read.
-OpenResult readWholeFile(const std::string& path, std::string& bytes);

@@ -109,8 +109,9 @@ TEST(ImportRows, CertificateRowsRefusedWithTheDialoguesWords) {
         "Y5,C001,3,证" + dates + "船长,远洋,医院,合格,\n" +   // 21: the course is empty
         "Y6,C001,1,\"证\t书\"" + dates + "船长,远洋,,,,\n" +  // 22
         "Y7,C001,1,证" + dates + "\"船\r\n长\",远洋,,,,\n" +  // 23-24
-        "Y8,C001,3,证" + dates + "\x7f,,,,基本安全\n";        // 25: a control byte in the duty,
+        "Y8,C001,3,证" + dates + "\x7f,,,,基本安全\n" +       // 25: a control byte in the duty,
                                                               // which a course has no use for
+        "A1,C001,1,\"证\t书\"" + dates + "船长,远洋,,,,\n";   // 26: a number taken comes first
     const Register reg;
     const ImportPlan plan = reg.plan(Sheet::certs, csv);
     EXPECT_EQ(plan.refusals, (std::vector<std::string>{
@@ -132,6 +133,7 @@ TEST(ImportRows, CertificateRowsRefusedWithTheDialoguesWords) {
                                  "  第 21 行：培训项目不能为空",
                                  "  第 22 行：输入内容不能包含制表符。",
                                  "  第 23 行：输入内容不能包含控制字符。",
+                                 "  第 26 行：该证书编号已存在！",
                              }));
     EXPECT_EQ(keysOf(plan), (std::vector<std::string>{"A1", "H2", "T3", "Y4", "Y8"}));
     ASSERT_EQ(plan.additions.size(), 5u);

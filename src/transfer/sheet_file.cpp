@@ -1,0 +1,103 @@
+#include "transfer/sheet_file.h"
+
+#include <algorithm>
+
+#include "platform/encoding.h"
+
+namespace {
+
+// A part of a megabyte or so: large enough that reading and converting it cost little per
+// byte, small enough to stay in the processor's caches from the read to the check.
+constexpr size_t kBlock = size_t(1) << 20;
+
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+
+}  // namespace
+
+void dropTextBefore(SheetText& text, size_t from) {
+    if (from == 0) return;
+    text.gbk.erase(0, from);
+    const auto kept = std::lower_bound(text.unmapped.begin(), text.unmapped.end(), from);
+    text.unmapped.erase(text.unmapped.begin(), kept);
+    for (size_t& at : text.unmapped) at -= from;
+}
+
+OpenResult SheetFile::open(const std::string& path) {
+    // The first pass: the lines counted and, for a file without the mark, whether it is UTF-8
+    // throughout. A valid UTF-8 character holds no LF byte, so the file is valid exactly when
+    // each stretch up to an LF and the rest after the last are.
+    InputFile counted;
+    const OpenResult opened = counted.open(path);
+    if (opened != OpenResult::ok) return opened;
+    std::string bytes;  // the bytes after the last LF so far, then a block
+    bool valid = true;
+    bool first = true;
+    for (;;) {
+        const size_t size = bytes.size();
+        bytes.resize(size + kBlock);
+        const long long n = counted.read(bytes.data() + size, kBlock);
+        if (n < 0) return OpenResult::unreadable;
+        bytes.resize(size + static_cast<size_t>(n));
+        if (first) {
+            marked_ = std::string_view(bytes).starts_with(kUtf8Mark);
+            first = false;
+        }
+        const std::string_view block = std::string_view(bytes).substr(size);
+        lineEnds_ += ::lineEnds(block);
+        const size_t lf = block.rfind('\n');
+        // The stretch up to the block's last LF is checked and dropped; at the end, the rest.
+        const size_t stretch = n == 0                         ? bytes.size()
+                               : lf == std::string_view::npos ? 0
+                                                              : size + lf + 1;
+        if (valid && !marked_ && stretch > 0) {
+            valid = isUtf8(std::string_view(bytes).substr(0, stretch));
+        }
+        if (n == 0) break;
+        bytes.erase(0, stretch);
+    }
+    utf8_ = marked_ || valid;
+    return file_.open(path);
+}
+
+bool SheetFile::readBlock() {
+    const size_t size = raw_.size();
+    raw_.resize(size + kBlock);
+    const long long n = file_.read(raw_.data() + size, kBlock);
+    raw_.resize(size + static_cast<size_t>(n < 0 ? 0 : n));
+    if (n < 0) failed_ = true;
+    if (n <= 0) ended_ = true;
+    return n > 0;
+}
+
+bool SheetFile::more(SheetText& text, size_t keepFrom) {
+    dropTextBefore(text, keepFrom);
+    // At least as much as is kept: a record that runs on for many parts (a quote never closed)
+    // is then read again only a bounded number of times.
+    const size_t wanted = std::max(kBlock, text.gbk.size());
+    while (!ended_ && (raw_.size() < wanted || raw_.find('\n') == std::string::npos)) {
+        readBlock();
+    }
+    if (failed_) return false;
+    const size_t cut = ended_ ? raw_.size() : raw_.rfind('\n') + 1;
+    if (cut == 0) return false;
+    // The part's lines change places with the start of the line after them rather than being
+    // copied: the buffers go round, and none is made anew.
+    part_.assign(raw_, cut, std::string::npos);
+    raw_.swap(part_);
+    part_.resize(cut);
+    const size_t from = first_ && marked_ ? kUtf8Mark.size() : 0;
+    first_ = false;
+    if (utf8_) {
+        std::vector<size_t> unmapped;
+        gbkFromUtf8MarkedInPlace(part_, from, unmapped);
+        for (size_t at : unmapped) text.unmapped.push_back(text.gbk.size() + at);
+    } else {
+        part_.erase(0, from);
+    }
+    if (text.gbk.empty()) {
+        text.gbk.swap(part_);
+    } else {
+        text.gbk += part_;
+    }
+    return true;
+}
