@@ -1,6 +1,36 @@
 #include "transfer/csv_reader.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+namespace {
+
+// Where the field from pos ends: its comma or LF, or the end of the text. Eight bytes at a time:
+// a million rows of a dozen fields are a hundred million bytes to look at. In a word, a byte
+// equal to the one sought becomes 0, and the lowest byte whose top bit the subtraction sets is
+// the first 0 (a byte above one may be marked wrongly, never one below).
+size_t fieldEnd(std::string_view text, size_t pos) {
+    const size_t size = text.size();
+    if constexpr (std::endian::native == std::endian::little) {
+        constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+        constexpr std::uint64_t kTops = 0x8080808080808080ull;
+        while (pos + 8 <= size) {
+            std::uint64_t word;
+            std::memcpy(&word, text.data() + pos, 8);
+            const std::uint64_t comma = word ^ (kOnes * ',');
+            const std::uint64_t lf = word ^ (kOnes * '\n');
+            const std::uint64_t found = (((comma - kOnes) & ~comma) | ((lf - kOnes) & ~lf)) & kTops;
+            if (found != 0) return pos + static_cast<size_t>(std::countr_zero(found)) / 8;
+            pos += 8;
+        }
+    }
+    while (pos < size && text[pos] != ',' && text[pos] != '\n') ++pos;
+    return pos;
+}
+
+}  // namespace
 
 bool CsvReader::next(CsvRecord& record) {
     if (pos_ >= text_.size()) return false;
@@ -45,8 +75,7 @@ bool CsvReader::next(CsvRecord& record) {
                 break;
             }
         }
-        size_t stop = i;
-        while (stop < size && text_[stop] != ',' && text_[stop] != '\n') ++stop;
+        const size_t stop = fieldEnd(text_, i);
         size_t last = stop;
         // The CR of a CR LF, or of a last line's CR, ends the line and is no part of the field.
         if ((last == size || text_[last] == '\n') && last > i && text_[last - 1] == '\r') --last;
