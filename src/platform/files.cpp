@@ -176,32 +176,29 @@ void FileLock::unlock() {
 }
 
 bool appendWhole(const std::string& path, const std::string& text, const FileOwnership& created,
-                 bool neverWider, long long cutTo) {
+                 bool neverWider, long long writeAt) {
     return appendWhole(
         path, [&](const std::function<void(std::string_view)>& take) { take(text); }, created,
-        neverWider, cutTo);
+        neverWider, writeAt);
 }
 
 bool appendWhole(const std::string& path, const TextPieces& text, const FileOwnership& created,
-                 bool neverWider, long long cutTo) {
-    long long start = 0;
-    const long long handle = openForAppend(path, created, neverWider, start);
+                 bool neverWider, long long writeAt) {
+    long long size = 0;
+    const long long handle = openForAppend(path, created, neverWider, size);
     if (handle < 0) return false;
-    bool ok = true;
-    if (cutTo >= 0 && start > cutTo) {
-        ok = cutAt(handle, cutTo);
-        start = cutTo;
-    }
-    if (ok) {
-        ok = seekTo(handle, start);
-        // Once a piece fails the rest are passed over.
-        text([&](std::string_view piece) {
-            ok = ok && writeAll(handle, piece.data(), piece.size());
-        });
-        ok = ok && syncHandle(handle);
-        // Part of a text is no line: the file goes back to where this append began.
-        if (!ok && cutAt(handle, start)) syncHandle(handle);
-    }
+    const long long start = writeAt >= 0 && writeAt < size ? writeAt : size;
+    long long end = start;
+    bool ok = seekTo(handle, start);
+    // Once a piece fails the rest are passed over.
+    text([&](std::string_view piece) {
+        ok = ok && writeAll(handle, piece.data(), piece.size());
+        end += static_cast<long long>(piece.size());
+    });
+    ok = ok && syncHandle(handle);
+    // Part of a text is no line: the file goes back to where this text began, unless something
+    // lay beyond what it was to cover, which stays.
+    if (!ok && size <= end && cutAt(handle, start)) syncHandle(handle);
     if (!closeHandle(handle)) ok = false;
     return ok;
 }

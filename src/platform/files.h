@@ -165,19 +165,21 @@ class StagedWriter {
 // Appends text whole or not at all to a file that has no other name: a symbolic link, a
 // second hard link or anything but a regular file is refused. A missing file is created with
 // the given ownership; with neverWider, an existing file whose bits go beyond those is narrowed
-// to them, or refused when this run may not. With cutTo (0 or more), whatever lies beyond that
-// length is cut off first: the fragment of an append this save made before it was killed. An
-// append that fails partway is cut back to where it began, so the next text starts on a line
+// to them, or refused when this run may not. With writeAt (0 or more, within the file), the
+// text is written from there over what lies there instead of at the end: the fragment of an
+// append of the same text that was killed, or the same text written there already by whoever
+// finished it; nothing beyond it is cut. An append that fails partway is cut back to where it
+// began (unless something lay beyond what it was to cover), so the next text starts on a line
 // of its own. Forced to disk.
 bool appendWhole(const std::string& path, const std::string& text, const FileOwnership& created,
-                 bool neverWider = false, long long cutTo = -1);
+                 bool neverWider = false, long long writeAt = -1);
 
 // A text too large to be held whole (the history lines of a million additions), made as it is
 // written: the function hands each piece, in order, to the one it is given.
 using TextPieces = std::function<void(const std::function<void(std::string_view)>& take)>;
 // The same append, the text made piece by piece as it is written.
 bool appendWhole(const std::string& path, const TextPieces& text, const FileOwnership& created,
-                 bool neverWider = false, long long cutTo = -1);
+                 bool neverWider = false, long long writeAt = -1);
 
 // Renames a file over another and forces the rename to disk.
 bool renameFile(const std::string& from, const std::string& to);

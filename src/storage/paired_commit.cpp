@@ -17,8 +17,9 @@
 //                 having put nothing in place.
 //   7. commit     The record is renamed into place: the point of no return.
 //   8. rename     Each temporary file is renamed over its data file.
-//   9. journal    journal.txt is cut back to its recorded length (a fragment of this save's
-//                 own interrupted append) and the lines are appended; then the record goes.
+//   9. journal    The lines are written at journal.txt's recorded length, over a fragment of
+//                 this save's own interrupted append or the same lines that a run finishing
+//                 the save wrote there; nothing beyond them is cut. Then the record goes.
 //
 // The lines of a million additions (an import) are never held whole: the save makes them
 // from its records in pieces, once for step 5 and again, the same bytes, for step 9. A run that
@@ -31,8 +32,11 @@
 // once, whichever step was reached. After 7 the save stands: a rename that fails (another run
 // that found the record finished it first, or the disk refused) leaves the record and the
 // remaining temporary files for the next run, and a run whose lock was lost by then leaves step
-// 9 to the run that holds it. Repeating 9 writes the same bytes at the same place, so two runs
-// that both reach it still leave the lines once.
+// 9 to the run that holds it. Repeating 9 writes the same bytes at the same place and cuts
+// nothing, so two runs that both reach it still leave the lines once, and the lines of a save
+// made after one of them are kept: a run stopped between its check of the lock and its write
+// (the lock file removed meanwhile, and the save finished and followed by another) only writes
+// its own lines over themselves.
 
 #include "storage/paired_commit.h"
 
@@ -137,11 +141,11 @@ OpenResult readRecord(const std::string& path, Record& record) {
     });
 }
 
-// Appends the lines of one save whole, forced to disk, after cutting the journal back to cutTo
-// when that is 0 or more; false when they could not be written (nothing of them is left then).
+// Writes the lines of one save whole, forced to disk, at writeAt when that is 0 or more (over
+// what lies there) or else at the end; false when they could not be written.
 bool appendJournal(const std::string& path, const TextPieces& lines, const FileOwnership& created,
-                   long long cutTo) {
-    return appendWhole(path, lines, created, false, cutTo);
+                   long long writeAt) {
+    return appendWhole(path, lines, created, false, writeAt);
 }
 
 // The text as pieces; none when it is empty.
@@ -155,8 +159,8 @@ bool writeJournal(const std::string& journal, const FileStamp& before, const Tex
                   const FileOwnership& created) {
     if (!lines) return true;
     const FileStamp now = stampOf(journal);
-    // What lies beyond the old length is this save's own fragment, unless someone put another
-    // journal in its place meanwhile: that one is only appended to.
+    // What lies at the old length is this save's own lines or a fragment of them, unless someone
+    // put another journal in its place meanwhile: that one is only appended to.
     const bool same = !before.exists || (now.device == before.device && now.inode == before.inode);
     return appendJournal(journal, lines, created, same ? static_cast<long long>(before.size) : -1);
 }
@@ -231,6 +235,7 @@ SaveResult commitSave(const FileLock& lock, const std::string& dataFile,
         (stillCurrent && !stillCurrent()) || !record.commit()) {
         return result;
     }
+    const FileStamp ownRecord = stampOf(commitPathFor(dataFile));
     result.saved = true;
     for (size_t i = 0; i < files.size(); ++i) {
         if (!files[i]->commit()) {
@@ -238,12 +243,15 @@ SaveResult commitSave(const FileLock& lock, const std::string& dataFile,
             return result;  // the record stays: the next run finishes the save
         }
     }
-    // A run that lost its lock meanwhile leaves the journal alone: cutting it back could take
-    // off a later save's lines. Whoever holds the lock finishes the record if it is still there,
-    // or has finished it already.
+    // A run that lost its lock meanwhile leaves the journal alone: whoever holds the lock
+    // finishes the record if it is still there, or has finished it already.
     if (!lock.stillHeld() || !stampOf(commitPathFor(dataFile)).exists) return result;
     result.journalFailed =
         !writeJournal(journal, journalBefore, journalLines, besideDataOwnership(dataFile));
-    removeFile(commitPathFor(dataFile));
+    // Only this save's own record goes: a record in its place is a later save's.
+    const FileStamp inPlace = stampOf(commitPathFor(dataFile));
+    if (inPlace.device == ownRecord.device && inPlace.inode == ownRecord.inode) {
+        removeFile(commitPathFor(dataFile));
+    }
     return result;
 }

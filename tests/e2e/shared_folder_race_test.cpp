@@ -253,7 +253,9 @@ TEST_F(SharedFolderRace, ALockFileRemovedOrReplacedWhileHeldLosesNoSavedChange) 
     // replaced, before run B starts or while B is starting and waiting for A's lock; B saves;
     // then A goes on. Whatever point A was stopped at, a change reported as saved is on disk
     // and in the history once, and a failed one is in neither.
-    // The stop lands while A stages its files, after its commit record, or after its save.
+    // The stop lands while A stages its files, after its commit record, or after its save; in
+    // two rounds of three it comes within a millisecond of the record, where A puts its files
+    // in place and writes its history lines.
     std::uniform_int_distribution<long> extra(0, 30000000);
     std::uniform_int_distribution<long> bStarted(0, 500000000);
     int stoppedInSave = 0;
@@ -263,11 +265,13 @@ TEST_F(SharedFolderRace, ALockFileRemovedOrReplacedWhileHeldLosesNoSavedChange) 
         Workdir dir;
         writeRegister(dir);
         RunningProgram a = dir.start(crewAdd("N1", "甲"));
-        for (int i = 0; i < 20000 && !saving(dir); ++i) {
-            const timespec nap = {0, 100000};
+        const bool nearRecord = round % 3 != 2;
+        for (int i = 0; i < 100000 && !(nearRecord ? dir.exists("brevinor.commit") : saving(dir));
+             ++i) {
+            const timespec nap = {0, 20000};
             nanosleep(&nap, nullptr);
         }
-        const timespec late = {0, extra(random_)};
+        const timespec late = {0, nearRecord ? extra(random_) / 30 : extra(random_)};
         nanosleep(&late, nullptr);
         kill(a.pid, SIGSTOP);
         if (saving(dir)) ++stoppedInSave;
