@@ -411,10 +411,32 @@ void measureHistory(const std::string& program, const std::string& dir, int runs
     unlink((folder + "/journal.txt").c_str());
 }
 
+// Loads the register of a folder once and prints the processor seconds the load took: run as
+// a process of its own (bench_driver --load-once DIR), so the load pays for its memory as a
+// run of the program does. A second load in the same process finds the memory of the first.
+int loadOnce(const std::string& folder) {
+    CrewManager manager(folder + "/crew.txt", folder + "/cert.txt");
+    const double start = processorSeconds();
+    if (!manager.load()) return 1;
+    std::printf("%.6f\n", processorSeconds() - start);
+    return 0;
+}
+
+// The processor seconds of loading the register in a process of this driver's own.
+double loadInARunOfItsOwn(const std::string& folder, const std::string& output) {
+    runOnce({"/proc/self/exe", "--load-once", folder}, folder, "/dev/null", output);
+    std::ifstream in(output);
+    double seconds = 0;
+    if (!(in >> seconds)) fail("no loading time from " + output);
+    return seconds;
+}
+
 // Export and import of the certificates as a spreadsheet's CSV file, each a whole run less the
-// same command on an empty register, against loading the register (inside this process, as
-// the shared-folder rows measure it): the export of the whole register, the check of that file
-// and its import into a register that holds the crew members only, as one change.
+// same command on an empty register, against loading the register in a run of its own (which,
+// like these runs, pays for the records' memory; a load again in the same process, as the
+// shared-folder rows measure it, is shown beside it): the export of the whole register, the
+// check of that file and its import into a register that holds the crew members only, as one
+// change.
 void measureSheets(const std::string& program, const std::string& dir, int runs) {
     const std::string folder = dir + "/sheets";
     const std::string emptyFolder = dir + "/sheets-empty";
@@ -436,7 +458,7 @@ void measureSheets(const std::string& program, const std::string& dir, int runs)
         writeText(folder + "/cert.txt", "");
     };
     const std::string null = "/dev/null";
-    std::vector<double> loads;
+    std::vector<double> loads, ownLoads;
     std::vector<Run> exports, emptyExports, checks, emptyChecks, imports, emptyImports;
     for (int i = 0; i < runs; ++i) {
         resetWorkdir(dir, folder);
@@ -447,6 +469,7 @@ void measureSheets(const std::string& program, const std::string& dir, int runs)
             if (!manager.load()) fail("cannot load " + folder);
             loads.push_back(processorSeconds() - start);
         }
+        ownLoads.push_back(loadInARunOfItsOwn(folder, dir + "/load.out"));
         exports.push_back(runOnce({program, "export", "certs", file}, folder, null, null));
         emptyExports.push_back(
             runOnce({program, "export", "certs", header}, emptyFolder, null, null));
@@ -465,7 +488,10 @@ void measureSheets(const std::string& program, const std::string& dir, int runs)
     }
     resetWorkdir(dir, folder);
     std::sort(loads.begin(), loads.end());
-    const double load = loads[loads.size() / 2];
+    std::sort(ownLoads.begin(), ownLoads.end());
+    const double loadAgain = loads[loads.size() / 2];
+    const double load = ownLoads[ownLoads.size() / 2];
+    unlink((dir + "/load.out").c_str());
     const double emptyExport = median(emptyExports).seconds;
     const double emptyImport = median(emptyImports).seconds;
     const struct {
@@ -477,8 +503,10 @@ void measureSheets(const std::string& program, const std::string& dir, int runs)
         {"import --check certs", median(checks), median(emptyChecks).seconds},
         {"import certs (one change)", median(imports), emptyImport},
     };
-    std::printf("%-30s %10s %10s %8s %10s  (loading the register %.3f s)\n", "spreadsheet file",
-                "seconds", "", "x load", "peak MiB", load);
+    std::printf(
+        "%-30s %10s %10s %8s %10s  (loading the register %.3f s in a run of its own, %.3f s again "
+        "in one process)\n",
+        "spreadsheet file", "seconds", "", "x load", "peak MiB", load, loadAgain);
     for (const auto& row : rows) {
         const double seconds = row.measure.seconds - row.empty;
         std::printf("%-30s %10.3f %10s %8.2f %10.1f\n", row.name, seconds, "", seconds / load,
@@ -531,6 +559,7 @@ void measureLogins(const std::string& program, int runs, const std::string& base
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == "--load-once") return loadOnce(argv[2]);
     if (argc < 4 || argc > 5) {
         std::fprintf(stderr, "usage: bench_driver PROGRAM RUNS DIR [DIR]\n");
         return 2;

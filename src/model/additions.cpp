@@ -5,6 +5,7 @@
 
 #include "model/additions.h"
 
+#include <algorithm>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -44,6 +45,11 @@ std::vector<Change> changesOf(const Additions& additions) {
     for (const auto& cert : additions.certs) add(Change::addCert, cert->certNo, certLineOf(*cert));
     return changes;
 }
+
+// How many records ahead a walk over the additions asks for the next one.
+constexpr size_t kAhead = 8;
+
+void prefetch(const void* record) { __builtin_prefetch(record); }
 
 ChangeResult refused(Outcome outcome, size_t position = 0) {
     ChangeResult result;
@@ -92,6 +98,8 @@ ChangeResult CrewManager::addAll(Additions& additions) {
         }
         certOwners.reserve(additions.certs.size());
         for (size_t i = 0; i < additions.certs.size(); ++i) {
+            // A million records lie far apart in memory: each is asked for a few rows ahead.
+            if (i + kAhead < additions.certs.size()) prefetch(additions.certs[i + kAhead].get());
             const Certificate& cert = *additions.certs[i];
             const size_t position = additions.crews.size() + i;
             // A crew member's certificates usually follow one another: the owner of the one
@@ -113,8 +121,18 @@ ChangeResult CrewManager::addAll(Additions& additions) {
         }
         added.reserve(additions.certs.size());
         for (size_t i = 0; i < additions.certs.size(); ++i) {
+            if (i + kAhead < additions.certs.size()) prefetch(additions.certs[i + kAhead].get());
+            // An owner's certificates come one after another: the list grows once for them all.
+            std::vector<Certificate*>& list = certOwners[i]->certs;
+            if (i == 0 || certOwners[i - 1] != certOwners[i]) {
+                size_t run = 1;
+                while (i + run < certOwners.size() && certOwners[i + run] == certOwners[i]) ++run;
+                if (list.capacity() < list.size() + run) {
+                    list.reserve(std::max(list.size() + run, 2 * list.capacity()));
+                }
+            }
             Certificate* cert = additions.certs[i].release();
-            certOwners[i]->certs.push_back(cert);
+            list.push_back(cert);
             expiryDays.add(cert->expiryDate);
             added.push_back(cert);
         }
@@ -142,23 +160,30 @@ ChangeResult CrewManager::addAll(Additions& additions) {
             constexpr size_t kPiece = 1 << 20;
             std::string piece;
             piece.reserve(kPiece + 4096);
-            std::string line;
-            const auto addLine = [&](Change::Kind kind, std::string_view key) {
-                appendJournalLine(piece, time, account, actionOf(kind), key, "", line);
+            const auto lineDone = [&]() {
+                piece += kLineEnd;
                 if (piece.size() >= kPiece) {
                     take(piece);
                     piece.clear();
                 }
             };
+            const std::string crewStart =
+                journalLineStart(time, account, actionOf(Change::addCrew));
             for (size_t i = crews.size() - crewCount; i < crews.size(); ++i) {
-                line.clear();
-                appendCrewLine(line, *crews[i]);
-                addLine(Change::addCrew, crews[i]->id);
+                piece += crewStart;
+                piece += crews[i]->id;
+                piece += '\t';
+                appendCrewLine(piece, *crews[i]);
+                lineDone();
             }
+            const std::string certStart =
+                journalLineStart(time, account, actionOf(Change::addCert));
             for (const Certificate* cert : added) {
-                line.clear();
-                appendCertLine(line, *cert);
-                addLine(Change::addCert, cert->certNo);
+                piece += certStart;
+                piece += cert->certNo;
+                piece += '\t';
+                appendCertLine(piece, *cert);
+                lineDone();
             }
             if (!piece.empty()) take(piece);
         };

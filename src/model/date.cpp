@@ -86,25 +86,30 @@ std::string Date::toString() const {
     return text;
 }
 
-void Date::appendTo(std::string& out) const {
+bool Date::writeTo(char* at) const {
     // Every save and report writes two dates a certificate: the usual case is spelt out by hand.
-    if (year >= 0 && year <= 9999 && month >= 0 && month <= 99 && day >= 0 && day <= 99) {
-        const char text[10] = {static_cast<char>('0' + year / 1000),
-                               static_cast<char>('0' + year / 100 % 10),
-                               static_cast<char>('0' + year / 10 % 10),
-                               static_cast<char>('0' + year % 10),
-                               '-',
-                               static_cast<char>('0' + month / 10),
-                               static_cast<char>('0' + month % 10),
-                               '-',
-                               static_cast<char>('0' + day / 10),
-                               static_cast<char>('0' + day % 10)};
-        out.append(text, sizeof text);
+    if (year < 0 || year > 9999 || month < 0 || month > 99 || day < 0 || day > 99) return false;
+    at[0] = static_cast<char>('0' + year / 1000);
+    at[1] = static_cast<char>('0' + year / 100 % 10);
+    at[2] = static_cast<char>('0' + year / 10 % 10);
+    at[3] = static_cast<char>('0' + year % 10);
+    at[4] = '-';
+    at[5] = static_cast<char>('0' + month / 10);
+    at[6] = static_cast<char>('0' + month % 10);
+    at[7] = '-';
+    at[8] = static_cast<char>('0' + day / 10);
+    at[9] = static_cast<char>('0' + day % 10);
+    return true;
+}
+
+void Date::appendTo(std::string& out) const {
+    char text[48];
+    if (writeTo(text)) {
+        out.append(text, 10);
         return;
     }
-    char buffer[48];
-    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", year, month, day);
-    out += buffer;
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d", year, month, day);
+    out += text;
 }
 
 std::ostream& operator<<(std::ostream& out, const Date& date) { return out << date.toString(); }

@@ -19,6 +19,9 @@ struct Date {
     std::string toString() const;
     // The same text appended to a line being built.
     void appendTo(std::string& out) const;
+    // The ten characters of a date of four-digit year and two-digit month and day, written at
+    // `at`; false, and nothing written, for any other.
+    bool writeTo(char* at) const;
 };
 
 std::ostream& operator<<(std::ostream& out, const Date& date);

@@ -121,25 +121,15 @@ JournalEntry journalEntry(const std::string& time, const std::string& account, J
     return entry;
 }
 
-void appendJournalLine(std::string& text, std::string_view time, std::string_view account,
-                       JournalAction action, std::string_view key, std::string_view before,
-                       std::string_view after) {
-    text += time;
-    text += '\t';
-    text += account;
-    text += '\t';
-    text += actionWord(action);
-    text += '\t';
-    text += key;
-    if (!before.empty()) {
-        text += '\t';
-        text += before;
-    }
-    if (!after.empty()) {
-        text += '\t';
-        text += after;
-    }
-    text += kLineEnd;
+std::string journalLineStart(std::string_view time, std::string_view account,
+                             JournalAction action) {
+    std::string start(time);
+    start += '\t';
+    start += account;
+    start += '\t';
+    start += actionWord(action);
+    start += '\t';
+    return start;
 }
 
 std::string journalText(const std::vector<std::string>& lines) {

@@ -60,11 +60,11 @@ JournalEntry journalEntry(const std::string& time, const std::string& account, J
 
 // One line, without its line end.
 std::string journalLineOf(const JournalEntry& entry);
-// The line of the entry journalEntry() makes, with its line end, appended to the text of a
-// save's lines: a save of a million additions builds no entry for each.
-void appendJournalLine(std::string& text, std::string_view time, std::string_view account,
-                       JournalAction action, std::string_view key, std::string_view before,
-                       std::string_view after);
+// "time\taccount\tword\t": how each line of one save's additions of one kind begins. The key,
+// a tab and the new record's line follow, then the line end: the line of the entry
+// journalEntry() makes with nothing before, built without an entry for each of a million
+// additions.
+std::string journalLineStart(std::string_view time, std::string_view account, JournalAction action);
 // The text of a save's lines: each with its line end.
 std::string journalText(const std::vector<std::string>& lines);
 // The entry of a line (its CR, if any, dropped first); false when it has not the four fields

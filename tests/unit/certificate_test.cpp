@@ -6,6 +6,8 @@
 #include <memory>
 #include <sstream>
 
+#include "model/records.h"
+
 namespace {
 
 Date at(const char* text) {
@@ -88,6 +90,35 @@ TEST(Certificate, FactoryAndKinds) {
         EXPECT_EQ(cert->typeName(), k.name);
         EXPECT_EQ(cert->extra1(), k.extra1);
         EXPECT_EQ(cert->extra2(), k.extra2);  // a training certificate drops the second text
+    }
+}
+
+TEST(Certificate, ItsDataLineHoldsItsFieldsInOrderWhateverItsDates) {
+    // Dates a record can hold in memory, whether or not a date typed in may be.
+    const Date first{1, 1, 1};
+    const Date last{9999, 12, 31};
+    const Date wide{12345, 3, 5};
+    const Date before{-7, 3, 5};
+    // clang-format off
+    const struct {
+        int type;
+        Date issue;
+        Date expiry;
+        const char* line;
+    } cases[] = {
+        {1, at("2024-03-05"), at("2029-12-31"), "N\tC001\t1\t证书名\t2024-03-05\t2029-12-31\t局\ta\tb"},
+        {2, first, last, "N\tC001\t2\t证书名\t0001-01-01\t9999-12-31\t局\ta\tb"},
+        {3, at("2024-03-05"), wide, "N\tC001\t3\t证书名\t2024-03-05\t12345-03-05\t局\ta\t"},
+        {3, before, at("2024-03-05"), "N\tC001\t3\t证书名\t-007-03-05\t2024-03-05\t局\ta\t"},
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        const auto cert = make(c.type, "N", "证书名", c.issue, c.expiry, "a", "b");
+        EXPECT_EQ(certLineOf(*cert), c.line);
+        // Appended to what a text holds already, which stays.
+        std::string text = "before|";
+        appendCertLine(text, *cert);
+        EXPECT_EQ(text, std::string("before|") + c.line);
     }
 }
 
