@@ -29,8 +29,9 @@ long long createExclusive(const std::string& path, bool& nameTaken);
 // Writes every byte at the handle's position; false on any failure.
 bool writeAll(long long handle, const char* data, size_t size);
 // Forces the content to disk, gives the file its ownership and closes it; the handle is closed
-// whatever failed.
-bool syncAndClose(long long handle, const FileOwnership& ownership);
+// whatever failed. With releaseContent, the memory that held the content is given back once it
+// is on disk, for what is written next: for a file that is hardly ever read again.
+bool syncAndClose(long long handle, const FileOwnership& ownership, bool releaseContent = false);
 bool closeHandle(long long handle);
 bool syncHandle(long long handle);
 // Moves the handle's position, or cuts the file there (its position moves with it).

@@ -118,7 +118,7 @@ bool StagedFile::write(const char* data, size_t size) {
 
 bool StagedFile::finish() {
     if (handle_ < 0) return false;
-    const bool ok = !failed_ && syncAndClose(handle_, ownership_);
+    const bool ok = !failed_ && syncAndClose(handle_, ownership_, releaseContent_);
     if (failed_) closeHandle(handle_);
     handle_ = -1;
     if (!ok) {

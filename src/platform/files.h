@@ -126,6 +126,10 @@ class StagedFile {
     // Forces the content to disk, gives it its ownership and closes it. On failure the
     // temporary file is removed.
     bool finish();
+    // Has finish() give back the memory that holds the content once it is on disk: for a file
+    // read again only when something went wrong (a commit record), whose memory the next write
+    // can then have instead of fresh memory.
+    void releaseContentWhenFinished() { releaseContent_ = true; }
     // Renames the finished file over the target. On failure the target is unchanged.
     bool commit();
     // Leaves the finished file where it is for good: a commit record names it.
@@ -144,6 +148,7 @@ class StagedFile {
     bool failed_ = false;
     bool finished_ = false;
     bool committed_ = false;
+    bool releaseContent_ = false;
 };
 
 // Buffers small writes to a staged file in large blocks.

@@ -148,8 +148,10 @@ bool writeAll(long long handle, const char* p, size_t left) {
     return true;
 }
 
-bool syncAndClose(long long handle, const FileOwnership& ownership) {
+bool syncAndClose(long long handle, const FileOwnership& ownership, bool releaseContent) {
     bool ok = fsync(fdOf(handle)) == 0 && applyOwnership(fdOf(handle), ownership);
+    // Only pages already on disk are let go; a hint, so its failure changes nothing.
+    if (ok && releaseContent) posix_fadvise(fdOf(handle), 0, 0, POSIX_FADV_DONTNEED);
     if (close(fdOf(handle)) != 0) ok = false;
     return ok;
 }

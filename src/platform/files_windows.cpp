@@ -77,7 +77,8 @@ bool writeAll(long long handle, const char* p, size_t left) {
 }
 
 // The file keeps the security it inherited from its folder: files.h says why.
-bool syncAndClose(long long handle, const FileOwnership&) {
+// The system decides alone what it keeps of a file's content.
+bool syncAndClose(long long handle, const FileOwnership&, bool) {
     bool ok = FlushFileBuffers(asHandle(handle)) != 0;
     if (!CloseHandle(asHandle(handle))) ok = false;
     return ok;

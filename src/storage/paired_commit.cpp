@@ -228,6 +228,9 @@ SaveResult commitSave(const FileLock& lock, const std::string& dataFile,
                      StagedFile::replaceName)) {
         return result;
     }
+    // The record is read again only to finish a save that was killed. The save's lines made
+    // for it are as large as the data files: their memory goes to the journal's copy of them.
+    record.releaseContentWhenFinished();
     StagedWriter recordOut(record);
     writeRecordText(recordOut, files, journalBefore, journalLines);
     if (!recordOut.flush() || !record.finish()) return result;
