@@ -1,10 +1,26 @@
 #include "model/date.h"
 
+#include <array>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/clock.h"
 
 namespace {
+
+// "00" to "99", so that a date is written two digits at a time.
+constexpr std::array<char, 200> digitPairs() {
+    std::array<char, 200> text{};
+    for (int i = 0; i < 100; ++i) {
+        text[static_cast<size_t>(2 * i)] = static_cast<char>('0' + i / 10);
+        text[static_cast<size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
+    }
+    return text;
+}
+
+constexpr std::array<char, 200> kDigitPairs = digitPairs();
+
+void writePair(char* at, int value) { std::memcpy(at, kDigitPairs.data() + 2 * value, 2); }
 
 bool isLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
 
@@ -89,16 +105,12 @@ std::string Date::toString() const {
 bool Date::writeTo(char* at) const {
     // Every save and report writes two dates a certificate: the usual case is spelt out by hand.
     if (year < 0 || year > 9999 || month < 0 || month > 99 || day < 0 || day > 99) return false;
-    at[0] = static_cast<char>('0' + year / 1000);
-    at[1] = static_cast<char>('0' + year / 100 % 10);
-    at[2] = static_cast<char>('0' + year / 10 % 10);
-    at[3] = static_cast<char>('0' + year % 10);
+    writePair(at, year / 100);
+    writePair(at + 2, year % 100);
     at[4] = '-';
-    at[5] = static_cast<char>('0' + month / 10);
-    at[6] = static_cast<char>('0' + month % 10);
+    writePair(at + 5, month);
     at[7] = '-';
-    at[8] = static_cast<char>('0' + day / 10);
-    at[9] = static_cast<char>('0' + day % 10);
+    writePair(at + 8, day);
     return true;
 }
 
