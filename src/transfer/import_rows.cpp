@@ -72,7 +72,8 @@ class RowChecker {
     // The order of the add dialogue: the staff number, then what is typed, then the date.
     const char* checkCrew(size_t line) {
         const std::string_view id = value(crewIdColumn);
-        const bool taken = !id.empty() && (crewIds_.contains(id) || !keep(id));
+        const KeySet::Key idKey = KeySet::keyOf(id);
+        const bool taken = !id.empty() && (crewIds_.contains(idKey) || !keep(idKey));
         if (const char* refusal = crewIdRefusal(id, taken)) return refusal;
         const std::string_view name = value(crewNameColumn);
         const std::string_view gender = value(genderColumn);
@@ -103,8 +104,9 @@ class RowChecker {
         // The number's slots lie anywhere in sets of tens of megabytes: asked for first, they
         // have arrived by the time the row's record is built, and the number is looked up after
         // that (a number taken still refuses the row before anything typed after it).
-        certNos_.prefetch(certNo);
-        fileKeys_.prefetch(certNo);
+        const KeySet::Key certKey = KeySet::keyOf(certNo);
+        certNos_.prefetch(certKey);
+        fileKeys_.prefetch(certKey);
         // A crew member's certificates usually follow one another: the last owner found first.
         if (owner.empty() || (owner != lastOwner_ && !crewIds_.contains(owner))) {
             return kCrewNotFound;
@@ -114,7 +116,9 @@ class RowChecker {
         if (type == 0) return kKindWrong;
         std::unique_ptr<Certificate> cert;
         const char* refusal = buildCert(type, certNo, owner, cert, reason);
-        if (!certNo.empty() && (certNos_.contains(certNo) || !keep(certNo))) return kCertNoTaken;
+        if (!certNo.empty() && (certNos_.contains(certKey) || !keep(certKey))) {
+            return kCertNoTaken;
+        }
         if (refusal != nullptr) return refusal;
         ++plan_.accepted;
         if (keepRecords_) {
@@ -169,17 +173,20 @@ class RowChecker {
 
     // Keeps the key of a row, false when a row above has it. The text of the rows is read a
     // part at a time, so the key is kept as a copy, in blocks that never move.
-    bool keep(std::string_view key) {
-        if (keptRoom_ < key.size()) {
-            const size_t size = std::max(kKeyBlock, key.size());
-            kept_.push_back(std::unique_ptr<char[]>(new char[size]));
+    bool keep(const KeySet::Key& key) {
+        const size_t size = key.text.size();
+        if (keptRoom_ < size) {
+            const size_t block = std::max(kKeyBlock, size);
+            kept_.push_back(std::unique_ptr<char[]>(new char[block]));
             keptNext_ = kept_.back().get();
-            keptRoom_ = size;
+            keptRoom_ = block;
         }
-        std::copy(key.begin(), key.end(), keptNext_);
-        if (!fileKeys_.insert(std::string_view(keptNext_, key.size()))) return false;
-        keptNext_ += key.size();
-        keptRoom_ -= key.size();
+        std::copy(key.text.begin(), key.text.end(), keptNext_);
+        if (!fileKeys_.insert(KeySet::Key{std::string_view(keptNext_, size), key.hash})) {
+            return false;
+        }
+        keptNext_ += size;
+        keptRoom_ -= size;
         return true;
     }
 

@@ -1,13 +1,29 @@
 #include "transfer/key_set.h"
 
-#include <functional>
+#include <cstring>
 
 #include "platform/memory.h"
 
 std::uint32_t KeySet::hashOf(std::string_view key) {
-    const size_t full = std::hash<std::string_view>()(key);
-    const auto hash = static_cast<std::uint32_t>(full ^ (full >> 32));
-    return hash == 0 ? 1 : hash;
+    // Keys are staff and certificate numbers of a few bytes: eight bytes at a time, each
+    // mixed in by a multiplication.
+    std::uint64_t hash = 0x9E3779B97F4A7C15ull ^ key.size();
+    size_t at = 0;
+    for (; at + 8 <= key.size(); at += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, key.data() + at, 8);
+        hash = (hash ^ word) * 0xBF58476D1CE4E5B9ull;
+        hash ^= hash >> 31;
+    }
+    if (at < key.size()) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, key.data() + at, key.size() - at);
+        hash = (hash ^ word) * 0x94D049BB133111EBull;
+        hash ^= hash >> 29;
+    }
+    hash *= 0xBF58476D1CE4E5B9ull;
+    const auto folded = static_cast<std::uint32_t>(hash ^ (hash >> 32));
+    return folded == 0 ? 1 : folded;
 }
 
 size_t KeySet::find(std::string_view key, std::uint32_t hash) const {
@@ -36,22 +52,21 @@ void KeySet::reserve(size_t keys) {
     if (slots > slots_.size()) grow(slots);
 }
 
-bool KeySet::contains(std::string_view key) const {
+bool KeySet::contains(const Key& key) const {
     if (slots_.empty()) return false;
-    return slots_[find(key, hashOf(key))].hash != 0;
+    return slots_[find(key.text, key.hash)].hash != 0;
 }
 
-void KeySet::prefetch(std::string_view key) const {
+void KeySet::prefetch(const Key& key) const {
     if (slots_.empty()) return;
-    __builtin_prefetch(&slots_[static_cast<size_t>(hashOf(key)) & (slots_.size() - 1)]);
+    __builtin_prefetch(&slots_[static_cast<size_t>(key.hash) & (slots_.size() - 1)]);
 }
 
-bool KeySet::insert(std::string_view key) {
+bool KeySet::insert(const Key& key) {
     if ((size_ + 1) * 2 > slots_.size()) reserve(size_ + 1 < 8 ? 8 : (size_ + 1) * 2);
-    const std::uint32_t hash = hashOf(key);
-    Slot& slot = slots_[find(key, hash)];
+    Slot& slot = slots_[find(key.text, key.hash)];
     if (slot.hash != 0) return false;
-    slot = Slot{hash, static_cast<std::uint32_t>(key.size()), key.data()};
+    slot = Slot{key.hash, static_cast<std::uint32_t>(key.text.size()), key.text.data()};
     ++size_;
     return true;
 }

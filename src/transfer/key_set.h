@@ -11,14 +11,23 @@
 // what they show must stay where it is while the set is used.
 class KeySet {
   public:
+    // A key with its hash, worked out once for each set it is looked up in.
+    struct Key {
+        std::string_view text;
+        std::uint32_t hash;
+    };
+    static Key keyOf(std::string_view text) { return Key{text, hashOf(text)}; }
+
     // Room for this many keys without growing.
     void reserve(size_t keys);
-    bool contains(std::string_view key) const;
+    bool contains(const Key& key) const;
+    bool contains(std::string_view text) const { return contains(keyOf(text)); }
     // Asks the processor for the key's slot ahead of a look-up: a set of a million keys is far
     // larger than its caches, and each look-up would otherwise wait for memory.
-    void prefetch(std::string_view key) const;
+    void prefetch(const Key& key) const;
     // Adds the key; false when it is in the set already.
-    bool insert(std::string_view key);
+    bool insert(const Key& key);
+    bool insert(std::string_view text) { return insert(keyOf(text)); }
     size_t size() const { return size_; }
 
   private:

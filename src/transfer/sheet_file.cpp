@@ -1,6 +1,7 @@
 #include "transfer/sheet_file.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/encoding.h"
 
@@ -29,31 +30,32 @@ OpenResult SheetFile::open(const std::string& path) {
     InputFile counted;
     const OpenResult opened = counted.open(path);
     if (opened != OpenResult::ok) return opened;
-    std::string bytes;  // the bytes after the last LF so far, then a block
+    // The bytes after the last LF so far, then a block: the first `held` bytes of the buffer,
+    // which grows only for a stretch without LF longer than it.
+    std::string buffer;
+    size_t held = 0;
     bool valid = true;
     bool first = true;
     for (;;) {
-        const size_t size = bytes.size();
-        bytes.resize(size + kBlock);
-        const long long n = counted.read(bytes.data() + size, kBlock);
+        if (buffer.size() < held + kBlock) buffer.resize(held + kBlock);
+        const long long n = counted.read(buffer.data() + held, kBlock);
         if (n < 0) return OpenResult::unreadable;
-        bytes.resize(size + static_cast<size_t>(n));
+        const size_t size = held;
+        held += static_cast<size_t>(n);
+        const std::string_view bytes(buffer.data(), held);
         if (first) {
-            marked_ = std::string_view(bytes).starts_with(kUtf8Mark);
+            marked_ = bytes.starts_with(kUtf8Mark);
             first = false;
         }
-        const std::string_view block = std::string_view(bytes).substr(size);
+        const std::string_view block = bytes.substr(size);
         lineEnds_ += ::lineEnds(block);
         const size_t lf = block.rfind('\n');
         // The stretch up to the block's last LF is checked and dropped; at the end, the rest.
-        const size_t stretch = n == 0                         ? bytes.size()
-                               : lf == std::string_view::npos ? 0
-                                                              : size + lf + 1;
-        if (valid && !marked_ && stretch > 0) {
-            valid = isUtf8(std::string_view(bytes).substr(0, stretch));
-        }
+        const size_t stretch = n == 0 ? held : lf == std::string_view::npos ? 0 : size + lf + 1;
+        if (valid && !marked_ && stretch > 0) valid = isUtf8(bytes.substr(0, stretch));
         if (n == 0) break;
-        bytes.erase(0, stretch);
+        std::memmove(buffer.data(), buffer.data() + stretch, held - stretch);
+        held -= stretch;
     }
     utf8_ = marked_ || valid;
     return file_.open(path);
