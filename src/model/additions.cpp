@@ -15,6 +15,7 @@
 #include "model/journal.h"
 #include "model/records.h"
 #include "model/register_database.h"
+#include "platform/memory.h"
 #include "storage/file_store.h"
 #include "storage/transaction.h"
 
@@ -96,7 +97,7 @@ ChangeResult CrewManager::addAll(Additions& additions) {
                 for (const Certificate* cert : crew->certs) certNos.insert(cert->certNo);
             }
         }
-        certOwners.reserve(additions.certs.size());
+        reserveLarge(certOwners, additions.certs.size());
         for (size_t i = 0; i < additions.certs.size(); ++i) {
             // A million records lie far apart in memory: each is asked for a few rows ahead.
             if (i + kAhead < additions.certs.size()) prefetch(additions.certs[i + kAhead].get());
@@ -119,7 +120,7 @@ ChangeResult CrewManager::addAll(Additions& additions) {
             countIn(*crew);
             crews.push_back(crew.release());
         }
-        added.reserve(additions.certs.size());
+        reserveLarge(added, additions.certs.size());
         for (size_t i = 0; i < additions.certs.size(); ++i) {
             if (i + kAhead < additions.certs.size()) prefetch(additions.certs[i + kAhead].get());
             // An owner's certificates come one after another: the list grows once for them all.

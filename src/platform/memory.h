@@ -11,3 +11,10 @@ void* reserveBlock(size_t bytes);
 // spreadsheet file's text, a save's history lines), where the system offers them on request.
 // Nothing is moved or cleared; a small buffer, or a system without them, is left as it is.
 void preferLargePages(void* buffer, size_t bytes);
+
+// Room for a list of a million entries about to be added, on large pages where offered.
+template <typename List>
+void reserveLarge(List& list, size_t entries) {
+    list.reserve(entries);
+    preferLargePages(list.data(), list.capacity() * sizeof(typename List::value_type));
+}

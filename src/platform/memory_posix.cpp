@@ -14,7 +14,7 @@ void* reserveBlock(size_t bytes) {
 void preferLargePages(void* buffer, size_t bytes) {
 #ifdef MADV_HUGEPAGE
     constexpr size_t kLargePage = size_t(2) << 20;
-    if (bytes < 4 * kLargePage) return;
+    if (bytes < 2 * kLargePage) return;
     // Only the large pages that lie wholly inside the buffer.
     const size_t start =
         (reinterpret_cast<size_t>(buffer) + kLargePage - 1) / kLargePage * kLargePage;

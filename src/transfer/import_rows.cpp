@@ -10,6 +10,7 @@
 #include "model/certificate.h"
 #include "model/crew_manager.h"
 #include "model/entry_rules.h"
+#include "platform/memory.h"
 #include "transfer/csv_reader.h"
 #include "transfer/key_set.h"
 #include "transfer/sheet_file.h"
@@ -116,7 +117,9 @@ class RowChecker {
         if (type == 0) return kKindWrong;
         std::unique_ptr<Certificate> cert;
         const char* refusal = buildCert(type, certNo, owner, cert, reason);
-        if (!certNo.empty() && (certNos_.contains(certKey) || !keep(certKey))) {
+        // A record the import keeps holds the number where it stays: no copy of it is needed.
+        const std::string* kept = keepRecords_ && refusal == nullptr ? &cert->certNo : nullptr;
+        if (!certNo.empty() && (certNos_.contains(certKey) || !keep(certKey, kept))) {
             return kCertNoTaken;
         }
         if (refusal != nullptr) return refusal;
@@ -172,8 +175,10 @@ class RowChecker {
     }
 
     // Keeps the key of a row, false when a row above has it. The text of the rows is read a
-    // part at a time, so the key is kept as a copy, in blocks that never move.
-    bool keep(const KeySet::Key& key) {
+    // part at a time, so the key is kept as a copy, in blocks that never move, unless the
+    // same bytes are kept elsewhere (`stored`, in a record) for as long as the check goes on.
+    bool keep(const KeySet::Key& key, const std::string* stored = nullptr) {
+        if (stored != nullptr) return fileKeys_.insert(KeySet::Key{*stored, key.hash});
         const size_t size = key.text.size();
         if (keptRoom_ < size) {
             const size_t block = std::max(kKeyBlock, size);
@@ -275,11 +280,11 @@ ImportPlan planParts(Sheet sheet, const TextParts& more, size_t lines, const Cre
                 if (!plan.columns.missing.empty() || !plan.columns.repeated.empty()) return plan;
                 if (keepRecords) {
                     if (sheet == Sheet::crew) {
-                        plan.additions.crews.reserve(lines + 1);
+                        reserveLarge(plan.additions.crews, lines + 1);
                     } else {
-                        plan.additions.certs.reserve(lines + 1);
+                        reserveLarge(plan.additions.certs, lines + 1);
                     }
-                    plan.lines.reserve(lines + 1);
+                    reserveLarge(plan.lines, lines + 1);
                 }
                 checker.emplace(sheet, manager, plan, lines, keepRecords);
                 continue;
