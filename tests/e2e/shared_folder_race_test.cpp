@@ -2,8 +2,10 @@
 // delays: whatever order their loads and saves fall in, every change a run reports as saved is
 // on disk, nothing it reports as refused or failed is, and no line is torn or doubled.
 
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -239,11 +241,24 @@ TEST_F(SharedFolderRace, AccountsCreatedSideBySideAreBothKept) {
 namespace {
 
 // Whether a save is under way in the folder: a temporary file or a commit record is there.
+// Only the names are read, so that a look takes a moment however slow the build.
 bool saving(const Workdir& dir) {
-    for (const auto& [name, content] : dir.files()) {
-        if (name.find(".tmp-") != std::string::npos || name == "brevinor.commit") return true;
+    DIR* folder = opendir(dir.path.c_str());
+    if (folder == nullptr) return false;
+    bool found = false;
+    while (dirent* entry = readdir(folder)) {
+        const std::string name = entry->d_name;
+        found = found || name.find(".tmp-") != std::string::npos || name == "brevinor.commit";
     }
-    return false;
+    closedir(folder);
+    return found;
+}
+
+// Whether the run has ended, leaving its status for its wait() to collect.
+bool ended(const RunningProgram& run) {
+    siginfo_t info{};
+    return waitid(P_PID, run.pid, &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+           info.si_pid == run.pid;
 }
 
 }  // namespace
@@ -266,7 +281,9 @@ TEST_F(SharedFolderRace, ALockFileRemovedOrReplacedWhileHeldLosesNoSavedChange) 
         writeRegister(dir);
         RunningProgram a = dir.start(crewAdd("N1", "甲"));
         const bool nearRecord = round % 3 != 2;
-        for (int i = 0; i < 100000 && !(nearRecord ? dir.exists("brevinor.commit") : saving(dir));
+        // A save too quick to be seen ends the watch with the run.
+        for (int i = 0;
+             i < 100000 && !ended(a) && !(nearRecord ? dir.exists("brevinor.commit") : saving(dir));
              ++i) {
             const timespec nap = {0, 20000};
             nanosleep(&nap, nullptr);
