@@ -68,6 +68,7 @@ ChangeResult CrewManager::addAll(Additions& additions) {
         if (result.outcome == Outcome::saved) {
             additions.crews.clear();
             additions.certs.clear();
+            additions.owners.clear();
         }
         return result;
     }
@@ -77,12 +78,10 @@ ChangeResult CrewManager::addAll(Additions& additions) {
     size_t crewCount = 0;
     bool applied = false;
 
-    // Step 3 of the transaction: every record is placed before the register changes, so a
-    // refusal leaves it as it was.
-    const auto apply = [&]() -> ChangeResult {
-        // The records were checked against this register; one another run saved is checked
-        // again.
-        const bool reread = reads_ != readsBefore;
+    // Each record's place: the crew members' staff numbers are still free and each
+    // certificate's owner is found, among them or in the register. The certificate numbers were
+    // checked against this register; one another run saved is checked again.
+    const auto placeAll = [&](bool reread) -> ChangeResult {
         CrewIndex owners = crewIndexOf(crews, additions.crews.size());
         for (size_t i = 0; i < additions.crews.size(); ++i) {
             Crew* crew = additions.crews[i].get();
@@ -116,6 +115,24 @@ ChangeResult CrewManager::addAll(Additions& additions) {
             }
             certOwners.push_back(owner);
         }
+        return ChangeResult();
+    };
+
+    // Step 3 of the transaction: every record is placed before the register changes, so a
+    // refusal leaves it as it was.
+    const auto apply = [&]() -> ChangeResult {
+        const bool reread = reads_ != readsBefore;
+        // Owners found in the register as it still is, with no crew member added beside them,
+        // need nothing looked up.
+        if (!reread && additions.crews.empty() &&
+            additions.owners.size() == additions.certs.size()) {
+            certOwners = std::move(additions.owners);
+        } else {
+            certOwners.clear();
+            const ChangeResult placed = placeAll(reread);
+            if (placed.outcome != Outcome::saved) return placed;
+        }
+        additions.owners.clear();
         for (std::unique_ptr<Crew>& crew : additions.crews) {
             countIn(*crew);
             crews.push_back(crew.release());

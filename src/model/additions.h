@@ -14,6 +14,9 @@
 struct Additions {
     std::vector<std::unique_ptr<Crew>> crews;
     std::vector<std::unique_ptr<Certificate>> certs;
+    // The owner of each certificate, in the register the records were checked against, when
+    // they were found there (an import finds them as it checks); empty, they are looked up.
+    std::vector<Crew*> owners;
 
     size_t size() const { return crews.size() + certs.size(); }
 };

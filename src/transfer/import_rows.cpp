@@ -35,16 +35,16 @@ class RowChecker {
   public:
     RowChecker(Sheet sheet, const CrewManager& manager, ImportPlan& plan, size_t rows,
                bool keepRecords)
-        : sheet_(sheet), plan_(plan), keepRecords_(keepRecords) {
+        : sheet_(sheet), plan_(plan), crews_(manager.crews), keepRecords_(keepRecords) {
         fileKeys_.reserve(rows);
-        crewIds_.reserve(manager.crews.size());
+        crewIds_.reserve(crews_.size());
         size_t certs = 0;
-        for (const Crew* crew : manager.crews) certs += crew->certs.size();
+        for (const Crew* crew : crews_) certs += crew->certs.size();
         if (sheet == Sheet::certs) certNos_.reserve(certs);
-        for (const Crew* crew : manager.crews) {
-            crewIds_.insert(crew->id);
+        for (size_t i = 0; i < crews_.size(); ++i) {
+            crewIds_.insert(KeySet::keyOf(crews_[i]->id), static_cast<std::uint32_t>(i));
             if (sheet == Sheet::certs) {
-                for (const Certificate* cert : crew->certs) certNos_.insert(cert->certNo);
+                for (const Certificate* cert : crews_[i]->certs) certNos_.insert(cert->certNo);
             }
         }
     }
@@ -109,10 +109,13 @@ class RowChecker {
         certNos_.prefetch(certKey);
         fileKeys_.prefetch(certKey);
         // A crew member's certificates usually follow one another: the last owner found first.
-        if (owner.empty() || (owner != lastOwner_ && !crewIds_.contains(owner))) {
-            return kCrewNotFound;
+        if (owner.empty()) return kCrewNotFound;
+        if (owner != lastOwner_) {
+            std::uint32_t place = 0;
+            if (!crewIds_.placeOf(KeySet::keyOf(owner), place)) return kCrewNotFound;
+            lastOwner_ = owner;
+            lastCrew_ = crews_[place];
         }
-        lastOwner_ = owner;
         const int type = kindOf(value(kindColumn));
         if (type == 0) return kKindWrong;
         std::unique_ptr<Certificate> cert;
@@ -126,6 +129,7 @@ class RowChecker {
         ++plan_.accepted;
         if (keepRecords_) {
             plan_.additions.certs.push_back(std::move(cert));
+            plan_.additions.owners.push_back(lastCrew_);
             plan_.lines.push_back(line);
         }
         return nullptr;
@@ -197,17 +201,19 @@ class RowChecker {
 
     Sheet sheet_;
     ImportPlan& plan_;
+    const std::vector<Crew*>& crews_;  // the register's
     bool keepRecords_;
     const std::vector<std::string_view>* fields_ = nullptr;
     // Keys as views of text that stays where it is while the rows are checked: the register's
     // records and the copies of the file's keys.
-    KeySet crewIds_;
+    KeySet crewIds_;  // with each crew member's place in the register
     KeySet certNos_;
     KeySet fileKeys_;  // the keys of the rows before, refused ones too
     std::vector<std::unique_ptr<char[]>> kept_;
     char* keptNext_ = nullptr;
     size_t keptRoom_ = 0;
     std::string lastOwner_;  // the owner of the row above, found in the register
+    Crew* lastCrew_ = nullptr;
 };
 
 // Whether the record's bytes hold a "?" put in for a character GBK has no form for.
@@ -283,6 +289,7 @@ ImportPlan planParts(Sheet sheet, const TextParts& more, size_t lines, const Cre
                         reserveLarge(plan.additions.crews, lines + 1);
                     } else {
                         reserveLarge(plan.additions.certs, lines + 1);
+                        reserveLarge(plan.additions.owners, lines + 1);
                     }
                     reserveLarge(plan.lines, lines + 1);
                 }

@@ -37,11 +37,17 @@ size_t KeySet::find(std::string_view key, std::uint32_t hash) const {
 
 void KeySet::grow(size_t slots) {
     std::vector<Slot> old = std::move(slots_);
+    std::vector<std::uint32_t> oldPlaces = std::move(places_);
     slots_.reserve(slots);
     preferLargePages(slots_.data(), slots * sizeof(Slot));
     slots_.assign(slots, Slot());
-    for (const Slot& slot : old) {
-        if (slot.hash != 0) slots_[find(std::string_view(slot.data, slot.size), slot.hash)] = slot;
+    if (placed_) places_.assign(slots, 0);
+    for (size_t i = 0; i < old.size(); ++i) {
+        const Slot& slot = old[i];
+        if (slot.hash == 0) continue;
+        const size_t at = find(std::string_view(slot.data, slot.size), slot.hash);
+        slots_[at] = slot;
+        if (placed_) places_[at] = oldPlaces[i];
     }
 }
 
@@ -60,6 +66,24 @@ bool KeySet::contains(const Key& key) const {
 void KeySet::prefetch(const Key& key) const {
     if (slots_.empty()) return;
     __builtin_prefetch(&slots_[static_cast<size_t>(key.hash) & (slots_.size() - 1)]);
+}
+
+bool KeySet::insert(const Key& key, std::uint32_t place) {
+    if (!placed_) {
+        placed_ = true;
+        places_.assign(slots_.size(), 0);
+    }
+    if (!insert(key)) return false;
+    places_[find(key.text, key.hash)] = place;
+    return true;
+}
+
+bool KeySet::placeOf(const Key& key, std::uint32_t& place) const {
+    if (slots_.empty() || !placed_) return false;
+    const size_t at = find(key.text, key.hash);
+    if (slots_[at].hash == 0) return false;
+    place = places_[at];
+    return true;
 }
 
 bool KeySet::insert(const Key& key) {

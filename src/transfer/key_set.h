@@ -28,6 +28,10 @@ class KeySet {
     // Adds the key; false when it is in the set already.
     bool insert(const Key& key);
     bool insert(std::string_view text) { return insert(keyOf(text)); }
+    // The same for a set whose keys name records by their place in a list (every key of the
+    // set, or none): the place is kept with the key, and found by it.
+    bool insert(const Key& key, std::uint32_t place);
+    bool placeOf(const Key& key, std::uint32_t& place) const;
     size_t size() const { return size_; }
 
   private:
@@ -42,5 +46,7 @@ class KeySet {
     void grow(size_t slots);
 
     std::vector<Slot> slots_;
+    std::vector<std::uint32_t> places_;  // by slot, for a set of places
+    bool placed_ = false;
     size_t size_ = 0;
 };

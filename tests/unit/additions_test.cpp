@@ -146,6 +146,32 @@ TEST(Additions, CheckedAgainWhenAnotherRunSavedInBetween) {
     EXPECT_EQ(reread.crews[1]->certs.size(), 1u);
 }
 
+// An import hands over the owners it found in the register; once another run's save has been
+// read in their place they may be gone, and are looked up again.
+TEST(Additions, OwnersFoundBeforehandStandOnlyForTheRegisterTheyWereFoundIn) {
+    const auto certOfC1 = [](Folder& f) {
+        Additions list;
+        list.certs.emplace_back(certRecord("T2", "C1"));
+        list.owners.push_back(f.manager.crews.at(0));
+        return list;
+    };
+    Folder f;
+    Additions list = certOfC1(f);
+    ASSERT_EQ(f.manager.addAll(list).outcome, Outcome::saved);
+    EXPECT_TRUE(list.owners.empty());
+    ASSERT_EQ(f.manager.crews[0]->certs.size(), 2u);
+    EXPECT_EQ(f.manager.crews[0]->certs[1]->certNo, "T2");
+
+    Folder g;
+    list = certOfC1(g);
+    CrewManager other(g.dir.file("crew.txt"), g.dir.file("cert.txt"));
+    ASSERT_TRUE(other.load());
+    ASSERT_EQ(other.apply(Change{Change::deleteCrew, "C1", {}}).outcome, Outcome::saved);
+    const std::string saved = g.files();
+    EXPECT_EQ(g.manager.addAll(list).outcome, Outcome::ownerNotFound);
+    EXPECT_EQ(g.files(), saved);
+}
+
 TEST(Additions, ARecordWithoutItsPlaceIsRefusedWithoutAFileChanged) {
     Folder f;
     Additions list = additions();

@@ -31,3 +31,24 @@ TEST(KeySet, FindsEveryKeyPutInAndNoOther) {
     // An empty set, never grown, holds nothing.
     EXPECT_FALSE(KeySet().contains("C0000001"));
 }
+
+TEST(KeySet, KeepsEachKeysPlaceAsTheSetGrows) {
+    std::vector<std::string> keys;
+    for (int i = 0; i < 20000; ++i) keys.push_back("C" + std::to_string(i * 104729));
+    KeySet set;
+    set.reserve(100);  // grown many times over
+    for (size_t i = 0; i < keys.size(); ++i) {
+        ASSERT_TRUE(set.insert(KeySet::keyOf(keys[i]), static_cast<std::uint32_t>(i)));
+    }
+    // A key put in again keeps the first one's place.
+    EXPECT_FALSE(set.insert(KeySet::keyOf(keys[7]), 99999));
+    for (size_t i = 0; i < keys.size(); ++i) {
+        std::uint32_t place = 0;
+        ASSERT_TRUE(set.placeOf(KeySet::keyOf(keys[i]), place)) << keys[i];
+        EXPECT_EQ(place, i) << keys[i];
+    }
+    std::uint32_t place = 12345;
+    EXPECT_FALSE(set.placeOf(KeySet::keyOf("C1"), place));
+    EXPECT_FALSE(KeySet().placeOf(KeySet::keyOf("C0"), place));
+    EXPECT_EQ(place, 12345u);
+}
