@@ -80,6 +80,14 @@ int addRows(Sheet sheet, ImportPlan& plan, CrewManager& manager) {
     return kDone;
 }
 
+// The register of a command, which ends the run: the system takes its million records back at
+// once with the process, where freeing them one by one would take a tenth of the time reading
+// them took.
+CrewManager& commandRegister() {
+    static CrewManager* const manager = new CrewManager("crew.txt", "cert.txt");
+    return *manager;
+}
+
 }  // namespace
 
 bool sheetNamed(const std::string& word, Sheet& sheet) {
@@ -95,7 +103,7 @@ bool sheetNamed(const std::string& word, Sheet& sheet) {
 }
 
 int exportCommand(Store& store, Sheet sheet, const std::string& path, const std::string& shown) {
-    CrewManager manager("crew.txt", "cert.txt");
+    CrewManager& manager = commandRegister();
     if (!store.loadRegister(manager)) return kNothingDone;
     if (!exportSheet(sheet, manager, path)) {
         std::cout << "  无法写入文件 " << shown << "。\n";
@@ -119,7 +127,7 @@ int importCommand(Store& store, Sheet sheet, const std::string& path, const std:
         std::cout << "  无法读取文件 " << shown << "。\n";
         return kNothingDone;
     }
-    CrewManager manager("crew.txt", "cert.txt");
+    CrewManager& manager = commandRegister();
     if (!store.loadRegister(manager)) return kNothingDone;
     manager.account = account;
 

@@ -4,7 +4,8 @@
 
 // A block of zeroed memory for the whole run, asking the system for large pages where it offers
 // them: a register of a million records then costs a few hundred page faults, not a hundred
-// thousand. Null when the system has no memory to give.
+// thousand. Null when the system has no memory to give. A leak checker searches the block for
+// the heap memory that what it holds points to.
 void* reserveBlock(size_t bytes);
 
 // Asks for large pages for a buffer of tens of megabytes that is about to be filled (a
