@@ -13,6 +13,7 @@
 #include "platform/memory.h"
 #include "transfer/csv_reader.h"
 #include "transfer/key_set.h"
+#include "transfer/repeated_keys.h"
 #include "transfer/sheet_file.h"
 
 namespace {
@@ -27,6 +28,22 @@ std::string_view trimmedValue(std::string_view cell) {
     const size_t first = cell.find_first_not_of(' ');
     if (first == std::string_view::npos) return {};
     return valueOfCell(cell.substr(first, cell.find_last_not_of(' ') - first + 1));
+}
+
+// Takes out the elements at the places given, in ascending order.
+template <typename T>
+void removePlaces(std::vector<T>& list, const std::vector<size_t>& places) {
+    if (places.empty() || places.front() >= list.size()) return;
+    size_t kept = places.front();
+    size_t next = 0;
+    for (size_t i = places.front(); i < list.size(); ++i) {
+        if (next < places.size() && places[next] == i) {
+            ++next;
+            continue;
+        }
+        list[kept++] = std::move(list[i]);
+    }
+    list.erase(list.begin() + static_cast<std::ptrdiff_t>(kept), list.end());
 }
 
 // The rows of one sheet, read one after another. Each row that passes becomes its record here,
@@ -60,7 +77,58 @@ class RowChecker {
         } else {
             refusal = checkCert(record.line, reason);
         }
-        if (refusal != nullptr) plan_.refusals.push_back(rowRefusal(record.line, refusal));
+        if (refusal != nullptr) {
+            plan_.refusals.push_back(rowRefusal(record.line, refusal));
+            refusalLines_.push_back(record.line);
+        }
+    }
+
+    // Once every row is read: a row whose key a row above has is refused as taken, whatever
+    // else it was refused for (the key comes before what is typed after it).
+    void finish() {
+        const std::vector<std::uint32_t> repeats =
+            fileKeys_.takeRepeats([this](std::uint32_t tag) { return keyText(tag); });
+        if (repeats.empty()) return;
+        const char* taken = sheet_ == Sheet::crew ? kCrewIdTaken : kCertNoTaken;
+        std::vector<size_t> newlyRefused;  // the lines of rows that passed until now
+        std::vector<size_t> dropped;       // and their records
+        for (const std::uint32_t tag : repeats) {
+            if ((tag & kHeld) != 0) {
+                const HeldKey& held = held_[tag & ~kHeld];
+                if (held.refusal != kNone) {
+                    plan_.refusals[held.refusal] = rowRefusal(held.line, taken);
+                    continue;
+                }
+                newlyRefused.push_back(held.line);
+            } else {
+                newlyRefused.push_back(plan_.lines[tag]);
+                dropped.push_back(tag);
+            }
+            --plan_.accepted;
+        }
+        // The refusals stay in the file's order.
+        std::sort(newlyRefused.begin(), newlyRefused.end());
+        std::vector<std::string> refusals;
+        refusals.reserve(plan_.refusals.size() + newlyRefused.size());
+        size_t next = 0;
+        for (size_t i = 0; i < plan_.refusals.size(); ++i) {
+            for (; next < newlyRefused.size() && newlyRefused[next] < refusalLines_[i]; ++next) {
+                refusals.push_back(rowRefusal(newlyRefused[next], taken));
+            }
+            refusals.push_back(std::move(plan_.refusals[i]));
+        }
+        for (; next < newlyRefused.size(); ++next) {
+            refusals.push_back(rowRefusal(newlyRefused[next], taken));
+        }
+        plan_.refusals = std::move(refusals);
+        std::sort(dropped.begin(), dropped.end());
+        if (sheet_ == Sheet::crew) {
+            removePlaces(plan_.additions.crews, dropped);
+        } else {
+            removePlaces(plan_.additions.certs, dropped);
+            removePlaces(plan_.additions.owners, dropped);
+        }
+        removePlaces(plan_.lines, dropped);
     }
 
   private:
@@ -74,19 +142,23 @@ class RowChecker {
     const char* checkCrew(size_t line) {
         const std::string_view id = value(crewIdColumn);
         const KeySet::Key idKey = KeySet::keyOf(id);
-        const bool taken = !id.empty() && (crewIds_.contains(idKey) || !keep(idKey));
-        if (const char* refusal = crewIdRefusal(id, taken)) return refusal;
+        if (const char* refusal = crewIdRefusal(id, !id.empty() && crewIds_.contains(idKey))) {
+            return refusal;
+        }
         const std::string_view name = value(crewNameColumn);
         const std::string_view gender = value(genderColumn);
         const std::string_view birthText = value(birthColumn);
         const std::string_view rank = value(rankColumn);
         const std::string_view phone = value(phoneColumn);
-        if (const char* refusal = tabRefusal({id, name, gender, rank, phone})) return refusal;
-        if (const char* refusal = controlRefusal({id, name, gender, birthText, rank, phone})) {
-            return refusal;
+        const char* refusal = tabRefusal({id, name, gender, rank, phone});
+        if (refusal == nullptr) {
+            refusal = controlRefusal({id, name, gender, birthText, rank, phone});
         }
         Date birth;
-        if (!parseSheetDate(birthText, birth)) return kBirthDateWrong;
+        if (refusal == nullptr && !parseSheetDate(birthText, birth)) refusal = kBirthDateWrong;
+        // A staff number that a row above has refuses the row before all this (finish).
+        noteKey(idKey, line, refusal != nullptr);
+        if (refusal != nullptr) return refusal;
         ++plan_.accepted;
         if (keepRecords_) {
             plan_.additions.crews.push_back(
@@ -102,12 +174,12 @@ class RowChecker {
     const char* checkCert(size_t line, std::string& reason) {
         const std::string_view owner = value(ownerColumn);
         const std::string_view certNo = value(certNoColumn);
-        // The number's slots lie anywhere in sets of tens of megabytes: asked for first, they
-        // have arrived by the time the row's record is built, and the number is looked up after
-        // that (a number taken still refuses the row before anything typed after it).
+        // The number's slot lies anywhere in the register's set of tens of megabytes: asked for
+        // first, it has arrived by the time the row's record is built, and the number is looked
+        // up after that (a number taken still refuses the row before anything typed after it,
+        // as one that a row above has does, in finish).
         const KeySet::Key certKey = KeySet::keyOf(certNo);
         certNos_.prefetch(certKey);
-        fileKeys_.prefetch(certKey);
         // A crew member's certificates usually follow one another: the last owner found first.
         if (owner.empty()) return kCrewNotFound;
         if (owner != lastOwner_) {
@@ -120,10 +192,9 @@ class RowChecker {
         if (type == 0) return kKindWrong;
         std::unique_ptr<Certificate> cert;
         const char* refusal = buildCert(type, certNo, owner, cert, reason);
-        // A record the import keeps holds the number where it stays: no copy of it is needed.
-        const std::string* kept = keepRecords_ && refusal == nullptr ? &cert->certNo : nullptr;
-        if (!certNo.empty() && (certNos_.contains(certKey) || !keep(certKey, kept))) {
-            return kCertNoTaken;
+        if (!certNo.empty()) {
+            if (certNos_.contains(certKey)) return kCertNoTaken;
+            noteKey(certKey, line, refusal != nullptr);
         }
         if (refusal != nullptr) return refusal;
         ++plan_.accepted;
@@ -178,25 +249,40 @@ class RowChecker {
         return 0;
     }
 
-    // Keeps the key of a row, false when a row above has it. The text of the rows is read a
-    // part at a time, so the key is kept as a copy, in blocks that never move, unless the
-    // same bytes are kept elsewhere (`stored`, in a record) for as long as the check goes on.
-    bool keep(const KeySet::Key& key, const std::string* stored = nullptr) {
-        if (stored != nullptr) return fileKeys_.insert(KeySet::Key{*stored, key.hash});
-        const size_t size = key.text.size();
-        if (keptRoom_ < size) {
-            const size_t block = std::max(kKeyBlock, size);
+    // Notes the key of a row that came as far as the key's check, to be compared with the
+    // others' in finish. The record of a row that passes holds the key where it stays (its tag
+    // is the record's place among the additions); any other key is copied, as the text of the
+    // rows is read a part at a time.
+    void noteKey(const KeySet::Key& key, size_t line, bool refused) {
+        if (!refused && keepRecords_) {
+            const size_t place =
+                sheet_ == Sheet::crew ? plan_.additions.crews.size() : plan_.additions.certs.size();
+            fileKeys_.add(key.hash, static_cast<std::uint32_t>(place));
+            return;
+        }
+        fileKeys_.add(key.hash, kHeld | static_cast<std::uint32_t>(held_.size()));
+        held_.push_back({copyOf(key.text), line, refused ? plan_.refusals.size() : kNone});
+    }
+
+    std::string_view keyText(std::uint32_t tag) const {
+        if ((tag & kHeld) != 0) return held_[tag & ~kHeld].text;
+        if (sheet_ == Sheet::crew) return plan_.additions.crews[tag]->id;
+        return plan_.additions.certs[tag]->certNo;
+    }
+
+    // A copy that stays where it is while the rows are checked, in blocks that never move.
+    std::string_view copyOf(std::string_view text) {
+        if (keptRoom_ < text.size()) {
+            const size_t block = std::max(kKeyBlock, text.size());
             kept_.push_back(std::unique_ptr<char[]>(new char[block]));
             keptNext_ = kept_.back().get();
             keptRoom_ = block;
         }
-        std::copy(key.text.begin(), key.text.end(), keptNext_);
-        if (!fileKeys_.insert(KeySet::Key{std::string_view(keptNext_, size), key.hash})) {
-            return false;
-        }
-        keptNext_ += size;
-        keptRoom_ -= size;
-        return true;
+        std::copy(text.begin(), text.end(), keptNext_);
+        const std::string_view copy(keptNext_, text.size());
+        keptNext_ += text.size();
+        keptRoom_ -= text.size();
+        return copy;
     }
 
     Sheet sheet_;
@@ -204,11 +290,21 @@ class RowChecker {
     const std::vector<Crew*>& crews_;  // the register's
     bool keepRecords_;
     const std::vector<std::string_view>* fields_ = nullptr;
-    // Keys as views of text that stays where it is while the rows are checked: the register's
-    // records and the copies of the file's keys.
+    // The register's keys, as views of its records.
     KeySet crewIds_;  // with each crew member's place in the register
     KeySet certNos_;
-    KeySet fileKeys_;  // the keys of the rows before, refused ones too
+    // The keys of the rows, refused ones too, tagged with the place of the record that holds
+    // the key or, with kHeld, of the key in held_.
+    RepeatedKeys fileKeys_;
+    static constexpr std::uint32_t kHeld = std::uint32_t(1) << 31;
+    static constexpr size_t kNone = static_cast<size_t>(-1);
+    struct HeldKey {
+        std::string_view text;  // a copy in kept_
+        size_t line;
+        size_t refusal;  // the row's refusal in plan_.refusals, or kNone
+    };
+    std::vector<HeldKey> held_;
+    std::vector<size_t> refusalLines_;  // the line of each refusal
     std::vector<std::unique_ptr<char[]>> kept_;
     char* keptNext_ = nullptr;
     size_t keptRoom_ = 0;
@@ -305,6 +401,7 @@ ImportPlan planParts(Sheet sheet, const TextParts& more, size_t lines, const Cre
         }
         line = cut ? record.line : reader.line();
     }
+    if (checker) checker->finish();
     // A text without a single record has no header either.
     if (!checker) plan.columns = mapColumns(sheet, std::vector<std::string_view>());
     return plan;

@@ -28,8 +28,8 @@ struct Register {
             "C001\t张三\t男\t1985-04-12\t船长\t139\n",
             "H001\tC001\t2\t健康证\t" + day(-100) + "\t" + day(200) + "\t局\t医院\t合格\n");
     }
-    ImportPlan plan(Sheet sheet, const std::string& csv) const {
-        return planImport(sheet, sheetTextOf(csv), manager);
+    ImportPlan plan(Sheet sheet, const std::string& csv, bool keepRecords = true) const {
+        return planImport(sheet, sheetTextOf(csv), manager, keepRecords);
     }
     CrewManager manager;
 };
@@ -61,7 +61,10 @@ TEST(ImportRows, CrewRowsRefusedWithTheDialoguesWords) {
                             "C007,王\x01五,男,1990-01-02,水手,1\n"    // 11
                             "\n"                                      // 12: an empty line
                             ",,,,,\n"                                 // 13: an empty row
-                            "  C008  , 赵六 ,男,1990/12/31,水手,\n";  // 14: blanks trimmed
+                            "  C008  , 赵六 ,男,1990/12/31,水手,\n"   // 14: blanks trimmed
+                            "C005,王五,男,1990-01-02,水手,1\n"        // 15: row 9, refused
+                            "C009,王五,男,1990-01-02,水手,1\n"        // 16
+                            "C009,王\x01五,男,1990-01-02,水手,1\n";   // 17: row 16 has it
     const Register reg;
     const ImportPlan plan = reg.plan(Sheet::crew, csv);
     EXPECT_EQ(plan.refusals, (std::vector<std::string>{
@@ -73,12 +76,17 @@ TEST(ImportRows, CrewRowsRefusedWithTheDialoguesWords) {
                                  "  第 9 行：出生日期格式错误！",
                                  "  第 10 行：出生日期格式错误！",
                                  "  第 11 行：输入内容不能包含控制字符。",
+                                 "  第 15 行：该工号已存在！",
+                                 "  第 17 行：该工号已存在！",
                              }));
-    EXPECT_EQ(keysOf(plan), (std::vector<std::string>{"C002", "C008"}));
-    ASSERT_EQ(plan.additions.size(), 2u);
+    EXPECT_EQ(keysOf(plan), (std::vector<std::string>{"C002", "C008", "C009"}));
+    ASSERT_EQ(plan.additions.size(), 3u);
     EXPECT_EQ(plan.additions.crews[0]->birthDate.toString(), "1990-01-02");
     EXPECT_EQ(crewLineOf(*plan.additions.crews[1]), "C008\t赵六\t男\t1990-12-31\t水手\t");
-    EXPECT_EQ(plan.lines, (std::vector<size_t>{2, 14}));
+    EXPECT_EQ(plan.lines, (std::vector<size_t>{2, 14, 16}));
+    const ImportPlan checked = reg.plan(Sheet::crew, csv, false);
+    EXPECT_EQ(checked.refusals, plan.refusals);
+    EXPECT_EQ(checked.accepted, 3u);
 }
 
 TEST(ImportRows, CertificateRowsRefusedWithTheDialoguesWords) {
@@ -111,7 +119,8 @@ TEST(ImportRows, CertificateRowsRefusedWithTheDialoguesWords) {
         "Y7,C001,1,证" + dates + "\"船\r\n长\",远洋,,,,\n" +  // 23-24
         "Y8,C001,3,证" + dates + "\x7f,,,,基本安全\n" +       // 25: a control byte in the duty,
                                                               // which a course has no use for
-        "A1,C001,1,\"证\t书\"" + dates + "船长,远洋,,,,\n";   // 26: a number taken comes first
+        "A1,C001,1,\"证\t书\"" + dates + "船长,远洋,,,,\n" +  // 26: a number taken comes first
+        "X5,C001,1,证" + dates + "船长,远洋,,,,\n";           // 27: row 12, refused, has it
     const Register reg;
     const ImportPlan plan = reg.plan(Sheet::certs, csv);
     EXPECT_EQ(plan.refusals, (std::vector<std::string>{
@@ -134,9 +143,15 @@ TEST(ImportRows, CertificateRowsRefusedWithTheDialoguesWords) {
                                  "  第 22 行：输入内容不能包含制表符。",
                                  "  第 23 行：输入内容不能包含控制字符。",
                                  "  第 26 行：该证书编号已存在！",
+                                 "  第 27 行：该证书编号已存在！",
                              }));
     EXPECT_EQ(keysOf(plan), (std::vector<std::string>{"A1", "H2", "T3", "Y4", "Y8"}));
     ASSERT_EQ(plan.additions.size(), 5u);
+    EXPECT_EQ(plan.lines, (std::vector<size_t>{2, 3, 4, 20, 25}));
+    // A check alone, which keeps no record, refuses the same rows.
+    const ImportPlan checked = reg.plan(Sheet::certs, csv, false);
+    EXPECT_EQ(checked.refusals, plan.refusals);
+    EXPECT_EQ(checked.accepted, 5u);
     // The kind's name for an empty certificate name; each kind takes only its own columns.
     EXPECT_EQ(certLineOf(*plan.additions.certs[1]),
               "H2\tC001\t2\t健康证\t" + day(-10) + "\t" + day(300) + "\t局\t医院\t合格");
