@@ -54,6 +54,8 @@ class RowChecker {
                bool keepRecords)
         : sheet_(sheet), plan_(plan), crews_(manager.crews), keepRecords_(keepRecords) {
         fileKeys_.reserve(rows);
+        // A check alone keeps no record, and so a copy of every key.
+        if (!keepRecords) reserveLarge(held_, rows);
         crewIds_.reserve(crews_.size());
         size_t certs = 0;
         for (const Crew* crew : crews_) certs += crew->certs.size();
@@ -95,8 +97,11 @@ class RowChecker {
         for (const std::uint32_t tag : repeats) {
             if ((tag & kHeld) != 0) {
                 const HeldKey& held = held_[tag & ~kHeld];
-                if (held.refusal != kNone) {
-                    plan_.refusals[held.refusal] = rowRefusal(held.line, taken);
+                const auto refused =
+                    std::lower_bound(refusalLines_.begin(), refusalLines_.end(), held.line);
+                if (refused != refusalLines_.end() && *refused == held.line) {
+                    plan_.refusals[static_cast<size_t>(refused - refusalLines_.begin())] =
+                        rowRefusal(held.line, taken);
                     continue;
                 }
                 newlyRefused.push_back(held.line);
@@ -261,7 +266,7 @@ class RowChecker {
             return;
         }
         fileKeys_.add(key.hash, kHeld | static_cast<std::uint32_t>(held_.size()));
-        held_.push_back({copyOf(key.text), line, refused ? plan_.refusals.size() : kNone});
+        held_.push_back({copyOf(key.text), line});
     }
 
     std::string_view keyText(std::uint32_t tag) const {
@@ -297,14 +302,12 @@ class RowChecker {
     // the key or, with kHeld, of the key in held_.
     RepeatedKeys fileKeys_;
     static constexpr std::uint32_t kHeld = std::uint32_t(1) << 31;
-    static constexpr size_t kNone = static_cast<size_t>(-1);
     struct HeldKey {
         std::string_view text;  // a copy in kept_
         size_t line;
-        size_t refusal;  // the row's refusal in plan_.refusals, or kNone
     };
     std::vector<HeldKey> held_;
-    std::vector<size_t> refusalLines_;  // the line of each refusal
+    std::vector<size_t> refusalLines_;  // the line of each refusal, ascending
     std::vector<std::unique_ptr<char[]>> kept_;
     char* keptNext_ = nullptr;
     size_t keptRoom_ = 0;

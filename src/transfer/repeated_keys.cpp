@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/memory.h"
+
 namespace {
 
 // Eleven bits of the hash at a time: three passes, each with a count for each of 2,048 values.
@@ -10,11 +12,15 @@ constexpr std::uint32_t kValues = std::uint32_t(1) << kBits;
 
 }  // namespace
 
+void RepeatedKeys::reserve(size_t keys) { reserveLarge(entries_, keys); }
+
 std::vector<std::uint32_t> RepeatedKeys::takeRepeats(
     const std::function<std::string_view(std::uint32_t tag)>& textOf) {
     // Sorted by hash, least significant bits first; each pass keeps the order of the one
     // before among equal bits, so keys of one hash stay in the order they were added.
-    std::vector<Entry> sorted(entries_.size());
+    std::vector<Entry> sorted;
+    reserveLarge(sorted, entries_.size());
+    sorted.resize(entries_.size());
     for (int shift = 0; shift < 32; shift += kBits) {
         std::vector<size_t> next(kValues + 1, 0);
         for (const Entry& entry : entries_) ++next[((entry.hash >> shift) & (kValues - 1)) + 1];

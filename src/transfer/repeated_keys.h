@@ -12,7 +12,7 @@
 // megabytes, and compares the text only of keys whose hashes are equal.
 class RepeatedKeys {
   public:
-    void reserve(size_t keys) { entries_.reserve(keys); }
+    void reserve(size_t keys);
     // Adds the next key by its hash (KeySet::keyOf) and a tag of the caller's that finds its
     // text again.
     void add(std::uint32_t hash, std::uint32_t tag) { entries_.push_back({hash, tag}); }
