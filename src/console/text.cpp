@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -22,6 +23,27 @@ size_t charWidth(std::string_view text, size_t at) {
     return c >= 0x81 && c <= 0xFE && at + 1 < text.size() ? 2 : 1;
 }
 
+// Whether the value holds a control byte other than a tab. Eight bytes at a time while none of
+// them is below 0x20 or DEL (an import looks at a hundred million): in a word, a byte below
+// 0x20 borrows in the subtraction and keeps its top bit clear in the word, and so does a DEL,
+// once made 0 by the exclusive or; a byte above one of these may be marked wrongly, never one
+// below. From the first word marked on, byte by byte.
+bool holdsControlByte(std::string_view value) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    constexpr std::uint64_t kTops = 0x8080808080808080ull;
+    size_t i = 0;
+    for (; i + 8 <= value.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, value.data() + i, 8);
+        const std::uint64_t del = word ^ (kOnes * 0x7F);
+        if ((((word - kOnes * 0x20) & ~word) | ((del - kOnes) & ~del)) & kTops) break;
+    }
+    for (; i < value.size(); ++i) {
+        if (value[i] != '\t' && isControlByte(value[i])) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 const char* tabRefusal(std::initializer_list<std::string_view> values) {
@@ -33,9 +55,7 @@ const char* tabRefusal(std::initializer_list<std::string_view> values) {
 
 const char* controlRefusal(std::initializer_list<std::string_view> values) {
     for (std::string_view value : values) {
-        for (char c : value) {
-            if (c != '\t' && isControlByte(c)) return "输入内容不能包含控制字符。";
-        }
+        if (holdsControlByte(value)) return "输入内容不能包含控制字符。";
     }
     return nullptr;
 }

@@ -117,3 +117,24 @@ TEST(Text, SearchMatchesWholeCharactersOnly) {
         EXPECT_EQ(containsWholeChars(c.text, c.key), c.found) << c.text << " / " << c.key;
     }
 }
+
+TEST(Text, ControlBytesRefusedWhereverTheyStand) {
+    // Every place in a value longer than the eight bytes looked at together, for each byte
+    // refused; a tab, a space, GBK's bytes (0x80 and above) and "~" beside DEL pass.
+    const std::string plain = "船员张伟 No.1234 远洋";
+    EXPECT_EQ(controlRefusal({plain, "~", "\t", std::string(20, '\xFE')}), nullptr);
+    for (const char refused : {'\x00', '\x01', '\n', '\r', '\x1B', '\x1F', '\x7F'}) {
+        for (size_t at = 0; at <= plain.size(); ++at) {
+            std::string value = plain;
+            value.insert(at, 1, refused);
+            EXPECT_NE(controlRefusal({"ok", value}), nullptr)
+                << static_cast<int>(refused) << " at " << at;
+        }
+    }
+    for (size_t at = 0; at <= plain.size(); ++at) {
+        std::string value = plain;
+        value.insert(at, 1, '\t');
+        EXPECT_EQ(controlRefusal({value}), nullptr) << "a tab at " << at;
+        EXPECT_NE(tabRefusal({"ok", value}), nullptr) << "a tab at " << at;
+    }
+}
