@@ -61,7 +61,9 @@ class RowChecker {
         for (const Crew* crew : crews_) certs += crew->certs.size();
         if (sheet == Sheet::certs) certNos_.reserve(certs);
         for (size_t i = 0; i < crews_.size(); ++i) {
-            crewIds_.insert(KeySet::keyOf(crews_[i]->id), static_cast<std::uint32_t>(i));
+            if (!crewIds_.insert(KeySet::keyOf(crews_[i]->id), static_cast<std::uint32_t>(i))) {
+                idsRepeat_ = true;
+            }
             if (sheet == Sheet::certs) {
                 for (const Certificate* cert : crews_[i]->certs) certNos_.insert(cert->certNo);
             }
@@ -186,12 +188,16 @@ class RowChecker {
         const KeySet::Key certKey = KeySet::keyOf(certNo);
         certNos_.prefetch(certKey);
         // A crew member's certificates usually follow one another: the last owner found first.
+        // An exported file lists them crew member by crew member in the register's order, so
+        // the one after comes next (unless a staff number is there twice: the first of the two
+        // has the certificates).
         if (owner.empty()) return kCrewNotFound;
         if (owner != lastOwner_) {
-            std::uint32_t place = 0;
-            if (!crewIds_.placeOf(KeySet::keyOf(owner), place)) return kCrewNotFound;
+            std::uint32_t place = lastPlace_ + 1;
+            const bool next = !idsRepeat_ && place < crews_.size() && crews_[place]->id == owner;
+            if (!next && !crewIds_.placeOf(KeySet::keyOf(owner), place)) return kCrewNotFound;
             lastOwner_ = owner;
-            lastCrew_ = crews_[place];
+            lastPlace_ = place;
         }
         const int type = kindOf(value(kindColumn));
         if (type == 0) return kKindWrong;
@@ -205,7 +211,7 @@ class RowChecker {
         ++plan_.accepted;
         if (keepRecords_) {
             plan_.additions.certs.push_back(std::move(cert));
-            plan_.additions.owners.push_back(lastCrew_);
+            plan_.additions.owners.push_back(crews_[lastPlace_]);
             plan_.lines.push_back(line);
         }
         return nullptr;
@@ -312,7 +318,8 @@ class RowChecker {
     char* keptNext_ = nullptr;
     size_t keptRoom_ = 0;
     std::string lastOwner_;  // the owner of the row above, found in the register
-    Crew* lastCrew_ = nullptr;
+    std::uint32_t lastPlace_ = std::uint32_t(-1);  // and the place there
+    bool idsRepeat_ = false;  // a staff number is the register's twice
 };
 
 // Whether the record's bytes hold a "?" put in for a character GBK has no form for.
