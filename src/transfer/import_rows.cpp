@@ -319,7 +319,7 @@ class RowChecker {
     size_t keptRoom_ = 0;
     std::string lastOwner_;  // the owner of the row above, found in the register
     std::uint32_t lastPlace_ = std::uint32_t(-1);  // and the place there
-    bool idsRepeat_ = false;  // a staff number is the register's twice
+    bool idsRepeat_ = false;                       // a staff number is the register's twice
 };
 
 // Whether the record's bytes hold a "?" put in for a character GBK has no form for.

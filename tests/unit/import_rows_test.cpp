@@ -162,12 +162,13 @@ TEST(ImportRows, CertificateRowsRefusedWithTheDialoguesWords) {
 // The owner each certificate is handed to the save with: the register's first crew member of
 // the staff number, in whatever order the rows name them.
 TEST(ImportRows, CertificatesFindTheirOwnersInTheRegister) {
-    const std::string crew = "C001\t张三\t男\t1985-04-12\t船长\t1\n"
-                             "C002\t李四\t男\t1985-04-12\t大副\t2\n"
-                             "C003\t王五\t男\t1985-04-12\t水手\t3\n";
+    const std::string crew =
+        "C001\t张三\t男\t1985-04-12\t船长\t1\n"
+        "C002\t李四\t男\t1985-04-12\t大副\t2\n"
+        "C003\t王五\t男\t1985-04-12\t水手\t3\n";
     const std::string row = "," + sheetDay(-1) + "," + sheetDay(100) + ",局,,,,,消防\n";
-    const std::string csv = kCertHeader + "T1,C001,3," + row + "T2,C002,3," + row +
-                            "T3,C002,3," + row + "T4,C003,3," + row + "T5,C001,3," + row;
+    const std::string csv = kCertHeader + "T1,C001,3," + row + "T2,C002,3," + row + "T3,C002,3," +
+                            row + "T4,C003,3," + row + "T5,C001,3," + row;
     for (const bool twice : {false, true}) {
         SCOPED_TRACE(twice ? "C001 twice" : "every number once");
         CrewManager manager("crew.txt", "cert.txt");
