@@ -6,7 +6,7 @@
 #include <vector>
 
 // A set of keys for a million look-ups, as an import checks every row's key against the
-// register and the rows above: open addressing in one array, each slot the key's hash and a
+// register's: open addressing in one array, each slot the key's hash and a
 // view of it, so that most look-ups touch one slot and compare no bytes. The keys are views:
 // what they show must stay where it is while the set is used.
 class KeySet {

@@ -16,7 +16,6 @@ class RepeatedKeys {
     // Adds the next key by its hash (KeySet::keyOf) and a tag of the caller's that finds its
     // text again.
     void add(std::uint32_t hash, std::uint32_t tag) { entries_.push_back({hash, tag}); }
-    size_t size() const { return entries_.size(); }
     // The tags of the keys equal to a key added before them, in no particular order; textOf
     // gives a key's text by its tag. Once only: the keys are gone after.
     std::vector<std::uint32_t> takeRepeats(
