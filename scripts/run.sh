@@ -19,10 +19,26 @@ if ! need_packages g++ cmake ninja-build libssl-dev; then
     echo "The build tools could not be installed; the whole output is in $log" >&2
     exit 1
 fi
-echo "Building brevinor (first time about a minute)..."
+# The build's progress, from ninja's "[N/M]" lines in the log, on one line of the terminal.
+build_with_progress() {
+    logged "$log" cmake --build "$project/build" --target brevinor &
+    local build=$! step
+    if [ -t 1 ]; then
+        while kill -0 "$build" 2>/dev/null; do
+            step=$(grep -ao '^\[[0-9]*/[0-9]*\]' "$log" | tail -n 1 | tr -d '[]')
+            [ -n "$step" ] && printf '\r  compiled %s files' "$step"
+            sleep 1
+        done
+        printf '\r\033[K'
+    fi
+    wait "$build"
+}
+
+echo "Building brevinor in $project/build: the first build compiles about 70 files, several"
+echo "minutes on two cores; later starts rebuild only what changed."
 if ! logged "$log" cmake -S "$project" -B "$project/build" -G Ninja \
         -DCMAKE_BUILD_TYPE=RelWithDebInfo ||
-    ! logged "$log" cmake --build "$project/build" --target brevinor; then
+    ! build_with_progress; then
     failure_excerpt "$log" >&2
     echo "The build failed; the whole output is in $log" >&2
     exit 1

@@ -13,11 +13,14 @@ fail() {
     failures=$((failures + 1))
 }
 
-# Installed into a prefix of our own: the program and its page, nothing else.
-cmake --install "$build" --prefix "$work/prefix" >"$work/install.log"
+# Installed into a prefix of our own: the program, stripped, and its compressed page, nothing
+# else.
+cmake --install "$build" --strip --prefix "$work/prefix" >"$work/install.log"
 installed="$(cd "$work/prefix" && find . -type f | sort | tr '\n' ' ')"
-[ "$installed" = "./bin/brevinor ./share/man/man1/brevinor.1 " ] ||
+[ "$installed" = "./bin/brevinor ./share/man/man1/brevinor.1.gz " ] ||
     fail "installed files: $installed"
+! readelf -S "$work/prefix/bin/brevinor" | grep -q '\.debug_info' ||
+    fail "the installed program carries debug information"
 
 # The installed program runs, from its own path, in a folder of its own.
 mkdir "$work/register"
@@ -29,11 +32,16 @@ status=0
 
 # The page is read as man reads any page; groff's warnings would be on standard error.
 page="$work/page.txt"
-MANWIDTH=100 man --warnings -l -P cat "$work/prefix/share/man/man1/brevinor.1" >"$page" \
+MANWIDTH=100 man --warnings -l -P cat "$work/prefix/share/man/man1/brevinor.1.gz" >"$page" \
     2>"$work/man.err" || fail "man -l failed"
 [ ! -s "$work/man.err" ] || fail "man -l warned: $(cat "$work/man.err")"
 for section in NAME SYNOPSIS DESCRIPTION COMMANDS "EXIT STATUS" ENVIRONMENT FILES EXAMPLES; do
     grep -q "^$section\$" "$page" || fail "no section $section in the page"
+done
+# A command in the running text stays on one line, however wide the terminal.
+for width in 44 60 80 100; do
+    MANWIDTH=$width man -l -P cat "$work/prefix/share/man/man1/brevinor.1.gz" 2>/dev/null |
+        grep -q 'luit -encoding GBK' || fail "at $width columns a command breaks across lines"
 done
 
 # Every command and option that --help names: the first word of each of its command lines
@@ -53,8 +61,13 @@ arch="$(dpkg --print-architecture)"
 deb="$work/package/brevinor_1.0_${arch}.deb"
 if [ -f "$deb" ]; then
     listing="$(dpkg-deb -c "$deb" | awk '{print $6}' | grep -v '/$' | sort | tr '\n' ' ')"
-    [ "$listing" = "./usr/bin/brevinor ./usr/share/man/man1/brevinor.1 " ] ||
+    [ "$listing" = "./usr/bin/brevinor ./usr/share/man/man1/brevinor.1.gz " ] ||
         fail "the package holds: $listing"
+    description="$(dpkg-deb -f "$deb" Description)"
+    [ "$description" = "Certificates of ships' crews: expiry alerts, reports, history
+ A menu-driven console program, in Chinese (GBK), that keeps the competency, health and
+ training certificates of a crewing office's seafarers and lists those expired or due." ] ||
+        fail "the package's description: $description"
     depends="$(dpkg-deb -f "$deb" Depends)"
     # The libraries the program links, as dpkg-shlibdeps found them.
     grep -q 'libc6' <<<"$depends" || fail "Depends lacks libc6: $depends"
