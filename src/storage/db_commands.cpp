@@ -246,6 +246,10 @@ void readJournal(std::string_view text, TableRows& out, Refusals& refusals) {
     });
 }
 
+// What a command says when the database did not answer in time: another session held a lock
+// longer than the lock wait allows, or a statement ran past its time limit.
+const char* const kBusy = "数据库繁忙，请稍后再试。";
+
 // The database brevinor.conf names, connected; false after the message.
 bool openDatabase(Store& store, bool needTables) {
     if (!store.open(needTables)) return false;
@@ -260,7 +264,11 @@ int initCommand() {
     bool created = false;
     std::string error;
     if (!initSchema(store.connection(), created, error)) {
-        std::cout << "无法建立数据库的表：" << error << "\n";
+        if (store.connection().busy()) {
+            std::cout << kBusy << "\n";
+        } else {
+            std::cout << "无法建立数据库的表：" << error << "\n";
+        }
         return kFailed;
     }
     std::cout << (created ? "  已在数据库中建立 brevinor 的表。\n"
@@ -273,12 +281,15 @@ int importCommand() {
     if (!openDatabase(store, true)) return kFailed;
     PgConnection& db = store.connection();
     const auto failed = [&](const std::string& message) {
-        std::cout << message << "\n";
+        std::cout << (db.busy() ? kBusy : message) << "\n";
         db.run("ROLLBACK");
         return kFailed;
     };
+    // A large register takes longer than a statement's time limit to go in; the lock waits stay
+    // limited.
     PgResult result = db.run("BEGIN");
-    if (!result.ok() || !(result = db.run(kWriterLock)).ok()) {
+    if (!result.ok() || !(result = db.run(kNoStatementLimit)).ok() ||
+        !(result = db.run(kWriterLock)).ok()) {
         return failed("无法导入：" + result.message());
     }
     result = db.run(
@@ -382,7 +393,9 @@ int exportCommand(const std::string& folder, const std::string& shownFolder) {
     std::string journal;
     if (!begun.ok() || !loadRegister(db, manager, error) || !loadAccounts(db, auth, error) ||
         !loadJournal(db, journal, error)) {
-        std::cout << "无法读取数据库：" << (begun.ok() ? error : begun.message()) << "\n";
+        std::cout << (db.busy() ? kBusy
+                                : "无法读取数据库：" + (begun.ok() ? error : begun.message()))
+                  << "\n";
         return kFailed;
     }
     db.run("COMMIT");

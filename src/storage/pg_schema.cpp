@@ -63,7 +63,7 @@ bool initSchema(PgConnection& db, bool& created, std::string& error) {
     if (!(result = db.run(kWriterLock)).ok()) return fail(result);
     // Quiet about what exists already.
     if (!(result = db.run("SET LOCAL client_min_messages = warning")).ok()) return fail(result);
-    result = db.run("SELECT to_regclass('brevinor.schema_version') IS NULL");
+    result = db.run("SELECT pg_catalog.to_regclass('brevinor.schema_version') IS NULL");
     if (!result.ok()) return fail(result);
     created = result.value(0, 0) == "t";
     for (const char* statement : kTables) {
@@ -79,7 +79,8 @@ bool initSchema(PgConnection& db, bool& created, std::string& error) {
 }
 
 bool checkSchema(PgConnection& db, std::string& message) {
-    const PgResult result = db.run("SELECT to_regclass('brevinor.schema_version') IS NOT NULL");
+    const PgResult result =
+        db.run("SELECT pg_catalog.to_regclass('brevinor.schema_version') IS NOT NULL");
     if (!result.ok()) {
         message = "无法读取数据库：" + result.message();
         return false;

@@ -18,7 +18,7 @@ inline constexpr int kSchemaVersion = 1;
 
 // Every writing transaction takes this lock first, so that writers follow one another and the
 // journal's ids follow the order of commits.
-inline constexpr const char* kWriterLock = "SELECT pg_advisory_xact_lock(4242020901)";
+inline constexpr const char* kWriterLock = "SELECT pg_catalog.pg_advisory_xact_lock(4242020901)";
 
 // Creates whatever is missing; changes nothing when everything is there. created tells which.
 bool initSchema(PgConnection& db, bool& created, std::string& error);
