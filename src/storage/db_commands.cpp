@@ -35,6 +35,7 @@
 #include "storage/pg_copy.h"
 #include "storage/pg_load.h"
 #include "storage/pg_schema.h"
+#include "storage/pg_sql_changes.h"
 #include "storage/store.h"
 #include "storage/store_setting.h"
 
@@ -262,8 +263,9 @@ int initCommand() {
     Store store;
     if (!openDatabase(store, false)) return kFailed;
     bool created = false;
+    std::vector<std::string> added;
     std::string error;
-    if (!initSchema(store.connection(), created, error)) {
+    if (!initSchema(store.connection(), created, added, error)) {
         if (store.connection().busy()) {
             std::cout << kBusy << "\n";
         } else {
@@ -271,8 +273,16 @@ int initCommand() {
         }
         return kFailed;
     }
-    std::cout << (created ? "  已在数据库中建立 brevinor 的表。\n"
-                          : "  数据库中已有 brevinor 的表，未作改动。\n");
+    if (created) {
+        std::cout << "  已在数据库中建立 brevinor 的表。\n";
+    } else if (added.empty()) {
+        std::cout << "  数据库中已有 brevinor 的表，未作改动。\n";
+    } else {
+        // Tables of an earlier version: what this one adds to them.
+        std::cout << "  已在数据库中添加：";
+        for (size_t i = 0; i < added.size(); ++i) std::cout << (i > 0 ? "、" : "") << added[i];
+        std::cout << "。\n";
+    }
     return kDone;
 }
 
@@ -289,7 +299,7 @@ int importCommand() {
     // limited.
     PgResult result = db.run("BEGIN");
     if (!result.ok() || !(result = db.run(kNoStatementLimit)).ok() ||
-        !(result = db.run(kWriterLock)).ok()) {
+        !(result = db.run(kImporting)).ok() || !(result = db.run(kWriterLock)).ok()) {
         return failed("无法导入：" + result.message());
     }
     result = db.run(

@@ -1,6 +1,7 @@
 #include "storage/pg_schema.h"
 
 #include "storage/pg_connection.h"
+#include "storage/pg_sql_changes.h"
 
 namespace {
 
@@ -52,7 +53,8 @@ constexpr const char* kTables[] = {
 
 }  // namespace
 
-bool initSchema(PgConnection& db, bool& created, std::string& error) {
+bool initSchema(PgConnection& db, bool& created, std::vector<std::string>& added,
+                std::string& error) {
     const auto fail = [&](const PgResult& result) {
         error = result.message();
         db.run("ROLLBACK");
@@ -68,6 +70,10 @@ bool initSchema(PgConnection& db, bool& created, std::string& error) {
     created = result.value(0, 0) == "t";
     for (const char* statement : kTables) {
         if (!(result = db.run(statement)).ok()) return fail(result);
+    }
+    if (!addSqlChangeJournal(db, added, error)) {
+        db.run("ROLLBACK");
+        return false;
     }
     result = db.run(
         "INSERT INTO brevinor.schema_version (version) VALUES ($1::integer) "
