@@ -299,7 +299,7 @@ int importCommand() {
     // limited.
     PgResult result = db.run("BEGIN");
     if (!result.ok() || !(result = db.run(kNoStatementLimit)).ok() ||
-        !(result = db.run(kImporting)).ok() || !(result = db.run(kWriterLock)).ok()) {
+        !(result = db.run(kJournalledHere)).ok() || !(result = db.run(kWriterLock)).ok()) {
         return failed("无法导入：" + result.message());
     }
     result = db.run(

@@ -10,6 +10,7 @@
 #include "storage/pg_load.h"
 #include "storage/pg_memory.h"
 #include "storage/pg_schema.h"
+#include "storage/pg_sql_changes.h"
 #include "storage/pg_write.h"
 #include "storage/transaction.h"
 
@@ -115,6 +116,12 @@ bool PgRegister::begin(bool& busy) {
     if (!begun.ok() || !db_.run(kWriterLock).ok()) {
         // Another session holding the lock longer than the lock wait allows: busy.
         busy = db_.busy();
+        rollback();
+        return false;
+    }
+    // Every row the transaction changes gets its journal row from this run: the database's
+    // own journalling of changes made in SQL leaves them alone.
+    if (!db_.run(kJournalledHere).ok()) {
         rollback();
         return false;
     }

@@ -69,11 +69,12 @@ BEGIN
 END
 $function$)sql";
 
-// A deferred trigger, not queued at all for the rows of db import.
+// A deferred trigger, not queued at all for the rows of a transaction that journals its own.
 #define SQL_CHANGE_TRIGGER(table)                                                             \
     "CREATE CONSTRAINT TRIGGER journal_sql_change AFTER INSERT OR UPDATE OR DELETE ON " table \
     " DEFERRABLE INITIALLY DEFERRED FOR EACH ROW WHEN "                                       \
-    "(pg_catalog.current_setting('brevinor.importing', true) IS DISTINCT FROM 'on') "         \
+    "(pg_catalog.current_setting('brevinor.journalled', true) IS DISTINCT FROM "              \
+    "pg_catalog.txid_current()::pg_catalog.text) "                                            \
     "EXECUTE FUNCTION brevinor.journal_sql_change()"
 
 #define TRIGGER_THERE(table)                                                     \
