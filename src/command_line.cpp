@@ -123,7 +123,8 @@ void printRestored(const ChangeResult& result, const std::vector<Change>& change
                       << "\n";
             break;
         case Outcome::saveFailed:
-            std::cout << "  保存失败，未作任何更改。\n";
+            std::cout << (result.busy ? "数据库繁忙，请稍后再试。\n"
+                                      : "  保存失败，未作任何更改。\n");
             break;
     }
 }

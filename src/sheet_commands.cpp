@@ -57,7 +57,8 @@ int addRows(Sheet sheet, ImportPlan& plan, CrewManager& manager) {
     if (count > 0) {
         const ChangeResult result = manager.addAll(plan.additions);
         if (result.outcome == Outcome::saveFailed) {
-            std::cout << "  保存失败，未导入任何记录。\n";
+            std::cout << (result.busy ? "数据库繁忙，请稍后再试。\n"
+                                      : "  保存失败，未导入任何记录。\n");
             return kNothingDone;
         }
         if (result.outcome != Outcome::saved) {

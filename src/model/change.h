@@ -55,6 +55,9 @@ struct ChangeResult {
     std::vector<RecordChange> records;
     // Saved, but its lines are missing from the history.
     bool journalFailed = false;
+    // Not saved because the store gave up waiting for another session (a lock held too long, a
+    // statement past its time limit): a command tells to try again later.
+    bool busy = false;
     // Of a list of changes, the one refused (its position in the list).
     size_t refusedChange = 0;
 };

@@ -12,19 +12,26 @@ struct ActionRow {
     JournalAction action;
     const char* word;
     JournalRecord record;
+    JournalAction effect;  // what it does to the register, as the program's own action
 };
 
 // clang-format off
 const ActionRow kActions[] = {
-    {JournalAction::addCrew,     "新增船员",         JournalRecord::crew},
-    {JournalAction::editCrew,    "修改船员",         JournalRecord::crew},
-    {JournalAction::deleteCrew,  "删除船员",         JournalRecord::crew},
-    {JournalAction::addCert,     "新增证书",         JournalRecord::cert},
-    {JournalAction::editCert,    "修改证书",         JournalRecord::cert},
-    {JournalAction::deleteCert,  "删除证书",         JournalRecord::cert},
-    {JournalAction::addAccount,  "新增账号",         JournalRecord::account},
-    {JournalAction::setPassword, "修改密码",         JournalRecord::none},
-    {JournalAction::movedLine,   "移出无法读取的行", JournalRecord::line},
+    {JournalAction::addCrew,       "新增船员",         JournalRecord::crew,    JournalAction::addCrew},
+    {JournalAction::editCrew,      "修改船员",         JournalRecord::crew,    JournalAction::editCrew},
+    {JournalAction::deleteCrew,    "删除船员",         JournalRecord::crew,    JournalAction::deleteCrew},
+    {JournalAction::addCert,       "新增证书",         JournalRecord::cert,    JournalAction::addCert},
+    {JournalAction::editCert,      "修改证书",         JournalRecord::cert,    JournalAction::editCert},
+    {JournalAction::deleteCert,    "删除证书",         JournalRecord::cert,    JournalAction::deleteCert},
+    {JournalAction::addAccount,    "新增账号",         JournalRecord::account, JournalAction::addAccount},
+    {JournalAction::setPassword,   "修改密码",         JournalRecord::none,    JournalAction::setPassword},
+    {JournalAction::sqlAddCrew,    "数据库中新增船员", JournalRecord::crew,    JournalAction::addCrew},
+    {JournalAction::sqlEditCrew,   "数据库中修改船员", JournalRecord::crew,    JournalAction::editCrew},
+    {JournalAction::sqlDeleteCrew, "数据库中删除船员", JournalRecord::crew,    JournalAction::deleteCrew},
+    {JournalAction::sqlAddCert,    "数据库中新增证书", JournalRecord::cert,    JournalAction::addCert},
+    {JournalAction::sqlEditCert,   "数据库中修改证书", JournalRecord::cert,    JournalAction::editCert},
+    {JournalAction::sqlDeleteCert, "数据库中删除证书", JournalRecord::cert,    JournalAction::deleteCert},
+    {JournalAction::movedLine,     "移出无法读取的行", JournalRecord::line,    JournalAction::movedLine},
 };
 // clang-format on
 
@@ -36,11 +43,13 @@ const ActionRow* rowOf(JournalAction action) {
 }
 
 bool isAddition(JournalAction action) {
+    action = registerEffect(action);
     return action == JournalAction::addCrew || action == JournalAction::addCert ||
            action == JournalAction::addAccount;
 }
 
 bool isEdit(JournalAction action) {
+    action = registerEffect(action);
     return action == JournalAction::editCrew || action == JournalAction::editCert;
 }
 
@@ -95,6 +104,16 @@ JournalAction actionOf(Change::Kind kind) {
 JournalRecord recordOf(JournalAction action) {
     const ActionRow* row = rowOf(action);
     return row != nullptr ? row->record : JournalRecord::none;
+}
+
+JournalAction registerEffect(JournalAction action) {
+    const ActionRow* row = rowOf(action);
+    return row != nullptr ? row->effect : action;
+}
+
+bool isDeletion(JournalAction action) {
+    action = registerEffect(action);
+    return action == JournalAction::deleteCrew || action == JournalAction::deleteCert;
 }
 
 size_t journalFieldCount(JournalRecord record) {

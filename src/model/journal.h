@@ -23,6 +23,14 @@ enum class JournalAction {
     deleteCert,
     addAccount,
     setPassword,
+    // A change made in SQL, journalled by the database's own trigger: the database's role as the
+    // account, the record's lines before and after as for the program's own words.
+    sqlAddCrew,
+    sqlEditCrew,
+    sqlDeleteCrew,
+    sqlAddCert,
+    sqlEditCert,
+    sqlDeleteCert,
     // A line of a data file that made no record, moved to the side file by a save: the key is
     // the line's text up to its first tab, "before" the line as it stood.
     movedLine,
@@ -50,6 +58,11 @@ const char* actionWord(JournalAction action);
 JournalAction actionOf(std::string_view word);
 JournalAction actionOf(Change::Kind kind);
 JournalRecord recordOf(JournalAction action);
+// The program's own action that changes the register as this one does: a change made in SQL
+// is one of the program's; any other action is itself.
+JournalAction registerEffect(JournalAction action);
+// Whether the action deletes a crew member or a certificate.
+bool isDeletion(JournalAction action);
 // How many fields one record of that kind has in the journal (0 for a moved line or none).
 size_t journalFieldCount(JournalRecord record);
 

@@ -99,9 +99,7 @@ void printChange(Printer& out, const JournalEntry& entry, Fields& before, Fields
     const std::vector<std::string_view> labels = labelsOf(record, before);
     if (!entry.after) {
         // A deletion, or an edit whose fields are not two whole records.
-        const bool deleting =
-            entry.action == JournalAction::deleteCrew || entry.action == JournalAction::deleteCert;
-        if (deleting) return printRecord(out, "删除前：", before, labels);
+        if (isDeletion(entry.action)) return printRecord(out, "删除前：", before, labels);
         return printFields(out, "内容：", before);
     }
     bool any = false;

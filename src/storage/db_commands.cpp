@@ -35,6 +35,7 @@
 #include "storage/pg_copy.h"
 #include "storage/pg_load.h"
 #include "storage/pg_schema.h"
+#include "storage/pg_sql_changes.h"
 #include "storage/store.h"
 #include "storage/store_setting.h"
 
@@ -246,6 +247,10 @@ void readJournal(std::string_view text, TableRows& out, Refusals& refusals) {
     });
 }
 
+// What a command says when the database did not answer in time: another session held a lock
+// longer than the lock wait allows, or a statement ran past its time limit.
+const char* const kBusy = "数据库繁忙，请稍后再试。";
+
 // The database brevinor.conf names, connected; false after the message.
 bool openDatabase(Store& store, bool needTables) {
     if (!store.open(needTables)) return false;
@@ -258,13 +263,26 @@ int initCommand() {
     Store store;
     if (!openDatabase(store, false)) return kFailed;
     bool created = false;
+    std::vector<std::string> added;
     std::string error;
-    if (!initSchema(store.connection(), created, error)) {
-        std::cout << "无法建立数据库的表：" << error << "\n";
+    if (!initSchema(store.connection(), created, added, error)) {
+        if (store.connection().busy()) {
+            std::cout << kBusy << "\n";
+        } else {
+            std::cout << "无法建立数据库的表：" << error << "\n";
+        }
         return kFailed;
     }
-    std::cout << (created ? "  已在数据库中建立 brevinor 的表。\n"
-                          : "  数据库中已有 brevinor 的表，未作改动。\n");
+    if (created) {
+        std::cout << "  已在数据库中建立 brevinor 的表。\n";
+    } else if (added.empty()) {
+        std::cout << "  数据库中已有 brevinor 的表，未作改动。\n";
+    } else {
+        // Tables of an earlier version: what this one adds to them.
+        std::cout << "  已在数据库中添加：";
+        for (size_t i = 0; i < added.size(); ++i) std::cout << (i > 0 ? "、" : "") << added[i];
+        std::cout << "。\n";
+    }
     return kDone;
 }
 
@@ -273,12 +291,15 @@ int importCommand() {
     if (!openDatabase(store, true)) return kFailed;
     PgConnection& db = store.connection();
     const auto failed = [&](const std::string& message) {
-        std::cout << message << "\n";
+        std::cout << (db.busy() ? kBusy : message) << "\n";
         db.run("ROLLBACK");
         return kFailed;
     };
+    // A large register takes longer than a statement's time limit to go in; the lock waits stay
+    // limited.
     PgResult result = db.run("BEGIN");
-    if (!result.ok() || !(result = db.run(kWriterLock)).ok()) {
+    if (!result.ok() || !(result = db.run(kNoStatementLimit)).ok() ||
+        !(result = db.run(kJournalledHere)).ok() || !(result = db.run(kWriterLock)).ok()) {
         return failed("无法导入：" + result.message());
     }
     result = db.run(
@@ -382,7 +403,9 @@ int exportCommand(const std::string& folder, const std::string& shownFolder) {
     std::string journal;
     if (!begun.ok() || !loadRegister(db, manager, error) || !loadAccounts(db, auth, error) ||
         !loadJournal(db, journal, error)) {
-        std::cout << "无法读取数据库：" << (begun.ok() ? error : begun.message()) << "\n";
+        std::cout << (db.busy() ? kBusy
+                                : "无法读取数据库：" + (begun.ok() ? error : begun.message()))
+                  << "\n";
         return kFailed;
     }
     db.run("COMMIT");

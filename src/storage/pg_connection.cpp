@@ -76,7 +76,14 @@ long long PgResult::copyRow() const {
     return line != nullptr ? std::atoll(line + 7) : 0;
 }
 
+bool isTimeLimit(const std::string& state) { return state == "55P03" || state == "57014"; }
+
 PgConnection::~PgConnection() { PQfinish(conn_); }
+
+PgResult PgConnection::noted(PgResult result) {
+    busy_ = isTimeLimit(result.state());
+    return result;
+}
 
 bool PgConnection::open(const std::string& connection, std::string& error) {
     // Keywords after the expanded connection string win over its own: the program always
@@ -94,6 +101,23 @@ bool PgConnection::open(const std::string& connection, std::string& error) {
     if (serverEncoding == nullptr || std::strcmp(serverEncoding, "UTF8") != 0) {
         error = std::string("database encoding is ") +
                 (serverEncoding != nullptr ? serverEncoding : "unknown") + ", not UTF8";
+        return false;
+    }
+    return settle(error);
+}
+
+bool PgConnection::settle(std::string& error) {
+    // The session's own settings, whatever the server, the database or the role give as their
+    // defaults. An empty search_path leaves only pg_catalog to find a name in, so no schema a
+    // role may create in can put a function or operator of its own in place of the server's.
+    // No wait lasts without end: a lock another session holds gives up after as long as the
+    // folder's lock waits, a statement after a minute.
+    const PgResult set =
+        run("SELECT pg_catalog.set_config('search_path', '', false), "
+            "pg_catalog.set_config('lock_timeout', '5s', false), "
+            "pg_catalog.set_config('statement_timeout', '60s', false)");
+    if (!set.ok()) {
+        error = set.message();
         return false;
     }
     return true;
@@ -122,8 +146,8 @@ PgResult PgConnection::run(const char* sql, const std::vector<std::string>& para
         values.push_back(parameter.c_str());
         lengths.push_back(static_cast<int>(parameter.size()));
     }
-    return PgResult(PQexecParams(conn_, sql, static_cast<int>(values.size()), nullptr,
-                                 values.data(), lengths.data(), nullptr, 0));
+    return noted(PgResult(PQexecParams(conn_, sql, static_cast<int>(values.size()), nullptr,
+                                       values.data(), lengths.data(), nullptr, 0)));
 }
 
 PgResult PgConnection::runNullable(const char* sql,
@@ -134,8 +158,8 @@ PgResult PgConnection::runNullable(const char* sql,
         values.push_back(parameter ? parameter->c_str() : nullptr);
         lengths.push_back(parameter ? static_cast<int>(parameter->size()) : 0);
     }
-    return PgResult(PQexecParams(conn_, sql, static_cast<int>(values.size()), nullptr,
-                                 values.data(), lengths.data(), nullptr, 0));
+    return noted(PgResult(PQexecParams(conn_, sql, static_cast<int>(values.size()), nullptr,
+                                       values.data(), lengths.data(), nullptr, 0)));
 }
 
 bool PgConnection::copyOut(const char* sql,
@@ -143,6 +167,7 @@ bool PgConnection::copyOut(const char* sql,
                            std::string& error) {
     PgResult started(PQexecParams(conn_, sql, 0, nullptr, nullptr, nullptr, nullptr, 1));
     if (PQresultStatus(started.raw()) != PGRES_COPY_OUT) {
+        started = noted(std::move(started));
         error = started.message();
         return false;
     }
@@ -162,7 +187,7 @@ bool PgConnection::copyOut(const char* sql,
         if (valid && rowReady) onRow(row);
         PQfreemem(chunk);
     }
-    const PgResult finished(PQgetResult(conn_));
+    const PgResult finished = noted(PgResult(PQgetResult(conn_)));
     while (PGresult* more = PQgetResult(conn_)) PQclear(more);
     if (!finished.ok()) {
         error = finished.message();
@@ -174,7 +199,7 @@ bool PgConnection::copyOut(const char* sql,
 
 PgResult PgConnection::copyIn(const char* sql, const std::string& data) {
     PgResult started(PQexecParams(conn_, sql, 0, nullptr, nullptr, nullptr, nullptr, 1));
-    if (PQresultStatus(started.raw()) != PGRES_COPY_IN) return started;
+    if (PQresultStatus(started.raw()) != PGRES_COPY_IN) return noted(std::move(started));
     constexpr size_t kBlock = 1 << 20;
     const char* failure = nullptr;
     for (size_t at = 0; at < data.size() && failure == nullptr; at += kBlock) {
@@ -184,7 +209,7 @@ PgResult PgConnection::copyIn(const char* sql, const std::string& data) {
         }
     }
     PQputCopyEnd(conn_, failure);
-    PgResult finished(PQgetResult(conn_));
+    PgResult finished = noted(PgResult(PQgetResult(conn_)));
     while (PGresult* more = PQgetResult(conn_)) PQclear(more);
     return finished;
 }

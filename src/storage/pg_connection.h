@@ -47,8 +47,13 @@ class PgResult {
     pg_result* result_;
 };
 
+// Lifts the statement time limit for the rest of the transaction: the reads of a whole register
+// and db import take as long as the register's size asks. The lock wait stays limited.
+inline constexpr const char* kNoStatementLimit = "SET LOCAL statement_timeout = 0";
+
 // One connection to the register's database. The statements are constants of this program;
-// values only ever travel as parameters or as COPY data, never inside a statement's text.
+// values only ever travel as parameters or as COPY data, never inside a statement's text, and
+// every name in them but a keyword's is qualified with its schema.
 class PgConnection {
   public:
     PgConnection() = default;
@@ -56,7 +61,8 @@ class PgConnection {
     PgConnection(const PgConnection&) = delete;
     PgConnection& operator=(const PgConnection&) = delete;
 
-    // Connects speaking GBK to a UTF8 database; false with the first line of the reason.
+    // Connects speaking GBK to a UTF8 database, with the session settings of settle(); false
+    // with the first line of the reason.
     bool open(const std::string& connection, std::string& error);
 
     // Connects again with the connection string of the last open; false with the reason.
@@ -78,8 +84,21 @@ class PgConnection {
     bool inTransaction() const;
     // The first line of the connection's last message.
     std::string lastError() const;
+    // Whether the last statement failed because it waited too long for a lock another session
+    // holds, or ran past the statement time limit: the database is busy, not broken.
+    bool busy() const { return busy_; }
 
   private:
+    // Sets an empty search_path and the lock and statement time limits for the session.
+    bool settle(std::string& error);
+    // Notes whether a statement's result is a time limit's.
+    PgResult noted(PgResult result);
+
     pg_conn* conn_ = nullptr;
     std::string connection_;
+    bool busy_ = false;
 };
+
+// Whether a SQLSTATE is a lock wait given up (lock_not_available) or a statement cancelled by
+// its time limit (query_canceled).
+bool isTimeLimit(const std::string& state);

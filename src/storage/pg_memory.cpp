@@ -204,7 +204,8 @@ bool applyJournalRows(CrewManager* manager, const std::vector<PgJournalRow>& row
     };
     CertPlace place;
     for (const PgJournalRow& row : rows) {
-        const JournalAction action = actionOf(row.action);
+        // A change made in SQL changes memory as the program's own change does.
+        const JournalAction action = registerEffect(actionOf(row.action));
         if (action == JournalAction::addAccount || action == JournalAction::setPassword) {
             accounts = true;
             continue;

@@ -10,6 +10,7 @@
 #include "storage/pg_load.h"
 #include "storage/pg_memory.h"
 #include "storage/pg_schema.h"
+#include "storage/pg_sql_changes.h"
 #include "storage/pg_write.h"
 #include "storage/transaction.h"
 
@@ -39,10 +40,15 @@ class PgChangeStore : public ChangeStore {
         : reg_(reg), takeBack_(std::move(takeBack)) {}
 
     bool lock() override {
-        begun_ = reg_.begin();
+        begun_ = reg_.begin(failure_.busy);
         return true;
     }
-    bool catchUp() override { return begun_ && reg_.catchUp(); }
+    bool catchUp() override {
+        if (!begun_) return false;
+        if (reg_.catchUp()) return true;
+        failure_.busy = reg_.db_.busy();
+        return false;
+    }
     bool write(StoredChange& change, bool& journalFailed) override {
         journalFailed = false;
         const std::string changeId = newChangeId();
@@ -60,6 +66,7 @@ class PgChangeStore : public ChangeStore {
             return true;
         }
         failure_.retry = failure_.retry || retry;
+        failure_.busy = failure_.busy || reg_.db_.busy();
         reg_.rollback();
         takeBack_(change);
         return false;
@@ -82,6 +89,7 @@ bool settled(ChangeResult& result, const PgChangeStore& store) {
     if (result.outcome != Outcome::saveFailed) return true;
     if (store.failure().retry) return false;
     result.outcome = store.failure().outcome;
+    result.busy = store.failure().busy;
     return true;
 }
 
@@ -95,7 +103,8 @@ void PgRegister::rollback() {
     if (!db_.broken() && db_.inTransaction()) db_.run("ROLLBACK");
 }
 
-bool PgRegister::begin() {
+bool PgRegister::begin(bool& busy) {
+    busy = false;
     if (!connected()) return false;
     PgResult begun = db_.run("BEGIN");
     // A connection the server dropped since the last action shows only now: one new one.
@@ -105,6 +114,14 @@ bool PgRegister::begin() {
         begun = db_.run("BEGIN");
     }
     if (!begun.ok() || !db_.run(kWriterLock).ok()) {
+        // Another session holding the lock longer than the lock wait allows: busy.
+        busy = db_.busy();
+        rollback();
+        return false;
+    }
+    // Every row the transaction changes gets its journal row from this run: the database's
+    // own journalling of changes made in SQL leaves them alone.
+    if (!db_.run(kJournalledHere).ok()) {
         rollback();
         return false;
     }
@@ -220,7 +237,8 @@ ChangeResult PgRegister::apply(AuthManager& auth, const AccountChange& change) {
 bool PgRegister::renewToken(const std::string& account, const std::string& oldToken,
                             const std::string& token) {
     // Memory is not brought up to date here: the caller holds one of the accounts.
-    if (!begin()) return false;
+    bool busy = false;
+    if (!begin(busy)) return false;
     const PgResult renewed =
         db_.run("UPDATE brevinor.account SET token = $3 WHERE account = $1 AND token = $2",
                 {account, oldToken, token});

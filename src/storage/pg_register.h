@@ -35,8 +35,8 @@ class PgRegister : public RegisterDatabase {
 
     // A connection lost by an earlier action is made again first.
     bool connected();
-    // Begins a writing transaction under the lock.
-    bool begin();
+    // Begins a writing transaction under the lock; busy when the lock was not had in time.
+    bool begin(bool& busy);
     // Applies the history rows after the last seen one to memory.
     bool catchUp();
     // Commits a transaction whose history rows carry changeId: true when it is committed, also

@@ -97,10 +97,12 @@ std::string registerCopyPath(const std::string& connection) {
 
 std::string journalRowMark(PgConnection& db, long long id) {
     const PgResult result = db.run(
-        "SELECT j.xmin::text || '/' || coalesce(j.change_id::text, '') || '/' || "
-        "'brevinor.journal'::regclass::oid::text || '/' || d.oid::text "
-        "FROM brevinor.journal j, pg_database d "
-        "WHERE j.id = $1::bigint AND d.datname = current_database()",
+        "SELECT j.xmin::pg_catalog.text || '/' || "
+        "coalesce(j.change_id::pg_catalog.text, '') || '/' || "
+        "'brevinor.journal'::pg_catalog.regclass::pg_catalog.oid::pg_catalog.text || '/' || "
+        "d.oid::pg_catalog.text "
+        "FROM brevinor.journal j, pg_catalog.pg_database d "
+        "WHERE j.id = $1::bigint AND d.datname = pg_catalog.current_database()",
         {std::to_string(id)});
     if (!result.ok() || result.rows() != 1) return "";
     return result.value(0, 0);
@@ -116,7 +118,8 @@ bool readRegisterCopy(const std::string& path, CrewManager& manager, long long& 
     if (headEnd == std::string::npos) return false;
     std::vector<std::string_view> head;
     std::string_view rest(text.data() + formEnd, headEnd - formEnd);
-    for (size_t tab; (tab = rest.find('\t')) != std::string_view::npos; rest.remove_prefix(tab + 1)) {
+    for (size_t tab; (tab = rest.find('\t')) != std::string_view::npos;
+         rest.remove_prefix(tab + 1)) {
         head.push_back(rest.substr(0, tab));
     }
     head.push_back(rest);
@@ -148,9 +151,8 @@ bool writeRegisterCopy(const std::string& path, const CrewManager& manager, long
     if (path.empty() || mark.empty()) return false;
     const std::string crewText = manager.crewText();
     const std::string certText = manager.certText();
-    const std::string head = std::to_string(id) + "\t" + mark + "\t" +
-                             std::to_string(crewText.size()) + "\t" +
-                             std::to_string(certText.size()) + "\t" +
-                             hex(checkSum(crewText, certText)) + "\n";
+    const std::string head =
+        std::to_string(id) + "\t" + mark + "\t" + std::to_string(crewText.size()) + "\t" +
+        std::to_string(certText.size()) + "\t" + hex(checkSum(crewText, certText)) + "\n";
     return writePrivateFile(path, {kForm, head, crewText, certText});
 }

@@ -1,6 +1,7 @@
 #include "storage/pg_schema.h"
 
 #include "storage/pg_connection.h"
+#include "storage/pg_sql_changes.h"
 
 namespace {
 
@@ -52,7 +53,8 @@ constexpr const char* kTables[] = {
 
 }  // namespace
 
-bool initSchema(PgConnection& db, bool& created, std::string& error) {
+bool initSchema(PgConnection& db, bool& created, std::vector<std::string>& added,
+                std::string& error) {
     const auto fail = [&](const PgResult& result) {
         error = result.message();
         db.run("ROLLBACK");
@@ -63,11 +65,15 @@ bool initSchema(PgConnection& db, bool& created, std::string& error) {
     if (!(result = db.run(kWriterLock)).ok()) return fail(result);
     // Quiet about what exists already.
     if (!(result = db.run("SET LOCAL client_min_messages = warning")).ok()) return fail(result);
-    result = db.run("SELECT to_regclass('brevinor.schema_version') IS NULL");
+    result = db.run("SELECT pg_catalog.to_regclass('brevinor.schema_version') IS NULL");
     if (!result.ok()) return fail(result);
     created = result.value(0, 0) == "t";
     for (const char* statement : kTables) {
         if (!(result = db.run(statement)).ok()) return fail(result);
+    }
+    if (!addSqlChangeJournal(db, added, error)) {
+        db.run("ROLLBACK");
+        return false;
     }
     result = db.run(
         "INSERT INTO brevinor.schema_version (version) VALUES ($1::integer) "
@@ -79,7 +85,8 @@ bool initSchema(PgConnection& db, bool& created, std::string& error) {
 }
 
 bool checkSchema(PgConnection& db, std::string& message) {
-    const PgResult result = db.run("SELECT to_regclass('brevinor.schema_version') IS NOT NULL");
+    const PgResult result =
+        db.run("SELECT pg_catalog.to_regclass('brevinor.schema_version') IS NOT NULL");
     if (!result.ok()) {
         message = "无法读取数据库：" + result.message();
         return false;

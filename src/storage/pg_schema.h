@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 class PgConnection;
 
@@ -9,7 +10,8 @@ class PgConnection;
 //   certificate  one row per certificate, referring to its crew member (deleted with them);
 //                list_position orders a crew member's certificates
 //   account      one row per account: name, password token, role
-//   journal      the history of changes, id in commit order
+//   journal      the history of changes, id in commit order, xact the transaction that
+//                inserted the row (storage/pg_sql_changes.h)
 //   schema_version  one row with the version of these tables
 // Keys are unique; dates are of type date. The text files' forms come back exactly: every
 // date the program writes is a valid date, and text columns hold the bytes as typed.
@@ -18,10 +20,13 @@ inline constexpr int kSchemaVersion = 1;
 
 // Every writing transaction takes this lock first, so that writers follow one another and the
 // journal's ids follow the order of commits.
-inline constexpr const char* kWriterLock = "SELECT pg_advisory_xact_lock(4242020901)";
+inline constexpr const char* kWriterLock = "SELECT pg_catalog.pg_advisory_xact_lock(4242020901)";
 
-// Creates whatever is missing; changes nothing when everything is there. created tells which.
-bool initSchema(PgConnection& db, bool& created, std::string& error);
+// Creates whatever is missing; changes nothing when everything is there. created tells whether
+// the tables were new; added names what was added to tables that were there already (or, when
+// created, everything added after the tables).
+bool initSchema(PgConnection& db, bool& created, std::vector<std::string>& added,
+                std::string& error);
 
 // Whether the tables are there, of this version; false with a message for the user.
 bool checkSchema(PgConnection& db, std::string& message);

@@ -21,29 +21,34 @@ const char* const kLockOwner = "SELECT 1 FROM brevinor.crew WHERE staff_no = $1 
 const char* const kLockCert = "SELECT 1 FROM brevinor.certificate WHERE cert_no = $1 FOR UPDATE";
 const char* const kAddCrew =
     "INSERT INTO brevinor.crew (staff_no, list_position, name, gender, birth_date, rank, phone) "
-    "SELECT $1, coalesce(max(list_position), 0) + 1, $2, $3, $4::date, $5, $6 FROM brevinor.crew";
+    "SELECT $1, coalesce(pg_catalog.max(list_position), 0) + 1, $2, $3, $4::pg_catalog.date, $5, "
+    "$6 FROM brevinor.crew";
 const char* const kEditCrew =
     "UPDATE brevinor.crew SET name = coalesce($2, name), gender = coalesce($3, gender), "
-    "birth_date = coalesce($4::date, birth_date), rank = coalesce($5, rank), "
+    "birth_date = coalesce($4::pg_catalog.date, birth_date), rank = coalesce($5, rank), "
     "phone = coalesce($6, phone) WHERE staff_no = $1";
 const char* const kDeleteCrew = "DELETE FROM brevinor.crew WHERE staff_no = $1";
 const char* const kAddCert =
     "INSERT INTO brevinor.certificate (cert_no, staff_no, list_position, kind, name, issue_date, "
-    "expiry_date, issuer, extra1, extra2) SELECT $1, $2, coalesce(max(list_position), 0) + 1, "
-    "$3::smallint, $4, $5::date, $6::date, $7, $8, $9 FROM brevinor.certificate";
+    "expiry_date, issuer, extra1, extra2) SELECT $1, $2, coalesce(pg_catalog.max(list_position), "
+    "0) + 1, "
+    "$3::smallint, $4, $5::pg_catalog.date, $6::pg_catalog.date, $7, $8, $9 FROM "
+    "brevinor.certificate";
 const char* const kEditCert =
     "UPDATE brevinor.certificate SET staff_no = coalesce($2, staff_no), "
     "kind = coalesce($3::smallint, kind), name = coalesce($4, name), "
-    "issue_date = coalesce($5::date, issue_date), expiry_date = coalesce($6::date, expiry_date), "
+    "issue_date = coalesce($5::pg_catalog.date, issue_date), expiry_date = "
+    "coalesce($6::pg_catalog.date, expiry_date), "
     "issuer = coalesce($7, issuer), extra1 = coalesce($8, extra1), "
     "extra2 = coalesce($9, extra2) WHERE cert_no = $1";
 const char* const kDeleteCert = "DELETE FROM brevinor.certificate WHERE cert_no = $1";
 const char* const kAddJournal =
     "INSERT INTO brevinor.journal (change_id, changed_at, account, action, key, before, after) "
-    "VALUES ($1::uuid, $2::timestamp, $3, $4, $5, $6, $7) RETURNING id";
+    "VALUES ($1::pg_catalog.uuid, $2::timestamp, $3, $4, $5, $6, $7) RETURNING id";
 const char* const kAddAccount =
     "INSERT INTO brevinor.account (account, list_position, token, role) "
-    "SELECT $1, coalesce(max(list_position), 0) + 1, $2, $3::integer FROM brevinor.account";
+    "SELECT $1, coalesce(pg_catalog.max(list_position), 0) + 1, $2, $3::integer FROM "
+    "brevinor.account";
 const char* const kLockAccount = "SELECT 1 FROM brevinor.account WHERE account = $1 FOR UPDATE";
 const char* const kSetPassword = "UPDATE brevinor.account SET token = $2 WHERE account = $1";
 
@@ -52,6 +57,7 @@ bool failed(const PgResult& result, PgWriteFailure& failure) {
     const std::string state = result.state();
     failure.message = result.message();
     failure.retry = state == "40001" || state == "40P01";
+    failure.busy = isTimeLimit(state);
     if (state == "23505") {
         failure.outcome = Outcome::keyTaken;
     } else if (state == "23503") {
@@ -184,7 +190,7 @@ bool writeJournalEntries(PgConnection& db, const std::string& changeId,
 }
 
 bool lastJournalId(PgConnection& db, long long& id, std::string& error) {
-    const PgResult result = db.run("SELECT coalesce(max(id), 0) FROM brevinor.journal");
+    const PgResult result = db.run("SELECT coalesce(pg_catalog.max(id), 0) FROM brevinor.journal");
     if (!result.ok()) {
         error = result.message();
         return false;
@@ -194,8 +200,8 @@ bool lastJournalId(PgConnection& db, long long& id, std::string& error) {
 }
 
 bool changeCommitted(PgConnection& db, const std::string& changeId, bool& committed) {
-    const PgResult result =
-        db.run("SELECT 1 FROM brevinor.journal WHERE change_id = $1::uuid LIMIT 1", {changeId});
+    const PgResult result = db.run(
+        "SELECT 1 FROM brevinor.journal WHERE change_id = $1::pg_catalog.uuid LIMIT 1", {changeId});
     if (!result.ok()) return false;
     committed = result.rows() > 0;
     return true;

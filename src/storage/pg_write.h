@@ -18,6 +18,8 @@ class PgConnection;
 struct PgWriteFailure {
     Outcome outcome = Outcome::saveFailed;
     bool retry = false;
+    // The database gave up waiting for a lock, or the statement ran past its time limit.
+    bool busy = false;
     std::string message;
 };
 

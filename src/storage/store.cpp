@@ -61,6 +61,16 @@ bool Store::open(bool needTables) {
 
 namespace {
 
+// Why a read of the database failed, as the command or start-up says it: a lock another session
+// holds too long, or a statement past its time limit, is a busy database, to be tried again.
+void sayReadFailed(const PgConnection& db, bool busy, const std::string& error) {
+    if (busy || db.busy()) {
+        std::cout << "数据库繁忙，请稍后再试。\n";
+    } else {
+        std::cout << "无法读取数据库：" << error << "\n";
+    }
+}
+
 // A copy further behind than this is read from the server again: past it, applying the rows
 // would cost more than reading the register.
 constexpr long long kMostRowsToCatchUp = 200000;
@@ -95,9 +105,10 @@ bool Store::loadAccounts(AuthManager& auth) {
     const PgResult begun = db_->run("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
     const bool read =
         begun.ok() && lastJournalId(*db_, last, error) && ::loadAccounts(*db_, auth, error);
+    const bool busy = db_->busy();
     db_->run(read ? "COMMIT" : "ROLLBACK");
     if (!read) {
-        std::cout << "无法读取数据库：" << (begun.ok() ? error : begun.message()) << "\n";
+        sayReadFailed(*db_, busy, begun.ok() ? error : begun.message());
         return false;
     }
     auth.database = register_.get();
@@ -116,7 +127,8 @@ bool Store::loadRegister(CrewManager& manager) {
     std::string error;
     long long last = 0;
     const PgResult begun = db_->run("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
-    bool read = begun.ok() && lastJournalId(*db_, last, error);
+    // The whole register may take longer than a statement's time limit to read.
+    bool read = begun.ok() && db_->run(kNoStatementLimit).ok() && lastJournalId(*db_, last, error);
     size_t rowsApplied = 0;
     const std::string copyPath = registerCopyPath(connection_);
     const bool fromCopy = read && loadFromCopy(*db_, copyPath, last, manager, rowsApplied);
@@ -127,9 +139,10 @@ bool Store::loadRegister(CrewManager& manager) {
     // A register with no history yet has no row to mark a copy with.
     const bool writeCopy = read && last > 0 && (!fromCopy || rowsApplied > kRowsBeforeRewrite);
     const std::string mark = writeCopy ? journalRowMark(*db_, last) : "";
+    const bool busy = db_->busy();
     db_->run(read ? "COMMIT" : "ROLLBACK");
     if (!read) {
-        std::cout << "无法读取数据库：" << (begun.ok() ? error : begun.message()) << "\n";
+        sayReadFailed(*db_, busy, begun.ok() ? error : begun.message());
         return false;
     }
     manager.database = register_.get();
@@ -146,7 +159,7 @@ bool Store::loadHistory(std::string& text) {
         return false;
     }
     if (loadJournal(*db_, text, error)) return true;
-    std::cout << "无法读取数据库：" << error << "\n";
+    sayReadFailed(*db_, false, error);
     return false;
 }
 
@@ -155,7 +168,7 @@ int Store::showHistory(const std::string& key, const std::string& by) {
     std::string text;
     std::string error;
     if (!loadJournal(*db_, text, error)) {
-        std::cout << "无法读取数据库：" << error << "\n";
+        sayReadFailed(*db_, false, error);
         return 1;
     }
     return showHistoryOf(linesOfText(text), key, by, "journal.txt");

@@ -2,8 +2,8 @@
 // and shows what the server holds; a copy that is damaged, or that is of another database,
 // is read from the server again.
 
-#include <gtest/gtest.h>
 #include <dirent.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -33,8 +33,9 @@ std::map<std::string, std::string> copyRegister() {
     return {{"user.txt", standardUsers()},
             {"crew.txt", crew},
             {"cert.txt", certs},
-            {"journal.txt", "2026-01-02 08:00:00\tadmin\t新增船员\tC100\tC100\t船员0\t男\t"
-                            "1985-04-12\t水手\t1390\n"}};
+            {"journal.txt",
+             "2026-01-02 08:00:00\tadmin\t新增船员\tC100\tC100\t船员0\t男\t"
+             "1985-04-12\t水手\t1390\n"}};
 }
 
 std::string slurpFile(const std::string& path) {
@@ -123,12 +124,14 @@ TEST_F(DatabaseCopy, AStartUpFromTheCopyAndTheHistorySinceShowsWhatTheServerHold
     // A few rows behind, the copy is brought up to date in memory and kept as it was.
     EXPECT_TRUE(slurpFile(copy) == written);
 
-    // What is changed in SQL behind the program's back, with no history row, is seen only by a
-    // run that reads the register from the server: the others start from their copy.
-    store.database->query("UPDATE brevinor.crew SET name = '无记录的改动' WHERE staff_no = 'C110'");
-    EXPECT_TRUE(seenWith(store, store.dir.cacheHome) == fromServer);
+    // What is changed in SQL behind the program's back is journalled by the database: a run
+    // that starts from its copy sees it as one that reads the register from the server does.
+    store.database->query("UPDATE brevinor.crew SET name = 'SQL 中的改动' WHERE staff_no = 'C110'");
+    const std::string fromCopy = seenWith(store, store.dir.cacheHome);
+    EXPECT_NE(fromCopy.find("SQL 中的改动"), std::string::npos);
+    EXPECT_TRUE(slurpFile(copy) == written);
     std::remove(copy.c_str());
-    EXPECT_NE(seenWith(store, store.dir.cacheHome).find("无记录的改动"), std::string::npos);
+    EXPECT_TRUE(seenWith(store, store.dir.cacheHome) == fromCopy);
 }
 
 TEST_F(DatabaseCopy, ACopyDamagedOrOfAnotherDatabaseIsReadFromTheServerAgain) {
@@ -146,14 +149,16 @@ TEST_F(DatabaseCopy, ACopyDamagedOrOfAnotherDatabaseIsReadFromTheServerAgain) {
         const char* what;
         std::function<std::string(const std::string&)> damage;
     } damages[] = {
-        {"a name changed", [](std::string copy) {
+        {"a name changed",
+         [](std::string copy) {
              const std::string from = "船员7\t";
              copy.replace(copy.find(from), from.size(), "船贝7\t");
              return copy;
          }},
         {"cut short", [](const std::string& copy) { return copy.substr(0, copy.size() - 9); }},
         {"the other database's", [&](const std::string&) { return otherCopy; }},
-        {"another form", [](std::string copy) {
+        {"another form",
+         [](std::string copy) {
              copy[copy.find('\n') - 1] = '9';
              return copy;
          }},

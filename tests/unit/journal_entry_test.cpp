@@ -41,6 +41,11 @@ TEST(JournalEntry, ReadsEveryLineIntoItsPartsAndWritesTheSameBytesBack) {
         {"新增账号\top\top\t2",                     JournalAction::addAccount, "op", none,   "op\t2"},
         {"修改密码\top",                            JournalAction::setPassword, "op", none,  none},
         {"移出无法读取的行\tX1\tX1\t坏\t行",        JournalAction::movedLine,  "X1", "X1\t坏\t行", none},
+        // The database's own lines of changes made in SQL.
+        {"数据库中新增证书\tT9\t" + kCert,          JournalAction::sqlAddCert, "T9", none,   kCert},
+        {"数据库中修改船员\tC9\t" + kCrew1 + "\t" + kCrew2,
+                                                    JournalAction::sqlEditCrew, "C9", kCrew1, kCrew2},
+        {"数据库中删除船员\tC9\t" + kCrew1,         JournalAction::sqlDeleteCrew, "C9", kCrew1, none},
         // Lines no run writes: a key and a tab with nothing after it, an edit whose fields are
         // not two records, an action word of no run, a key with no record of an addition.
         {"修改密码\top\t",                          JournalAction::setPassword, "op", "",    none},
@@ -100,5 +105,35 @@ TEST(JournalEntry, AChangeWritesItsWordAndLeavesOutWhatItHasNot) {
                                     Change::addCert, Change::editCert, Change::deleteCert}) {
         EXPECT_EQ(actionOf(actionWord(actionOf(kind))), actionOf(kind));
         EXPECT_NE(actionOf(kind), JournalAction::unknown);
+    }
+}
+
+TEST(JournalEntry, AChangeMadeInSqlChangesTheRegisterAsTheProgramsOwnChange) {
+    // clang-format off
+    const struct {
+        JournalAction action;
+        JournalAction effect;
+        JournalRecord record;
+        bool deletion;
+    } cases[] = {
+        {JournalAction::sqlAddCrew,    JournalAction::addCrew,    JournalRecord::crew, false},
+        {JournalAction::sqlEditCrew,   JournalAction::editCrew,   JournalRecord::crew, false},
+        {JournalAction::sqlDeleteCrew, JournalAction::deleteCrew, JournalRecord::crew, true},
+        {JournalAction::sqlAddCert,    JournalAction::addCert,    JournalRecord::cert, false},
+        {JournalAction::sqlEditCert,   JournalAction::editCert,   JournalRecord::cert, false},
+        {JournalAction::sqlDeleteCert, JournalAction::deleteCert, JournalRecord::cert, true},
+        {JournalAction::deleteCert,    JournalAction::deleteCert, JournalRecord::cert, true},
+        {JournalAction::addAccount,    JournalAction::addAccount, JournalRecord::account, false},
+        {JournalAction::unknown,       JournalAction::unknown,    JournalRecord::none, false},
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        SCOPED_TRACE(actionWord(c.action));
+        EXPECT_EQ(registerEffect(c.action), c.effect);
+        EXPECT_EQ(recordOf(c.action), c.record);
+        EXPECT_EQ(isDeletion(c.action), c.deletion);
+        if (c.action != JournalAction::unknown) {
+            EXPECT_EQ(actionOf(actionWord(c.action)), c.action);
+        }
     }
 }

@@ -92,6 +92,25 @@ std::vector<std::vector<Change>> cases() {
     };
 }
 
+// The word the database's trigger journals the same record change with when it is made in SQL.
+JournalAction madeInSql(Change::Kind kind) {
+    switch (kind) {
+        case Change::addCrew:
+            return JournalAction::sqlAddCrew;
+        case Change::editCrew:
+            return JournalAction::sqlEditCrew;
+        case Change::deleteCrew:
+            return JournalAction::sqlDeleteCrew;
+        case Change::addCert:
+            return JournalAction::sqlAddCert;
+        case Change::editCert:
+            return JournalAction::sqlEditCert;
+        case Change::deleteCert:
+            return JournalAction::sqlDeleteCert;
+    }
+    return JournalAction::unknown;
+}
+
 }  // namespace
 
 TEST(PgMemory, AChangeTakenBackLeavesTheRegisterAsItWas) {
@@ -110,10 +129,12 @@ TEST(PgMemory, AChangeTakenBackLeavesTheRegisterAsItWas) {
 
 TEST(PgMemory, AnotherRunsJournalRowsGiveTheRegisterItSaved) {
     // One run makes every change in turn; the others apply only the rows each one journalled:
-    // one of them change by change, the other all at once (as after a long absence).
+    // one of them change by change, the other all at once (as after a long absence). A third
+    // applies the rows the database journals when the same changes are made in SQL.
     Register writer;
     Register stepwise;
     Register atOnce;
+    Register inSql;
     std::vector<PgJournalRow> all;
     for (const std::vector<Change>& changes : cases()) {
         const ChangeResult result = applyChange(writer.manager, changes);
@@ -126,11 +147,16 @@ TEST(PgMemory, AnotherRunsJournalRowsGiveTheRegisterItSaved) {
         }
         EXPECT_FALSE(applyJournalRows(&stepwise.manager, rows));
         all.insert(all.end(), rows.begin(), rows.end());
+        for (size_t i = 0; i < rows.size(); ++i) {
+            rows[i].action = actionWord(madeInSql(result.records[i].kind));
+        }
+        EXPECT_FALSE(applyJournalRows(&inSql.manager, rows));
     }
     ASSERT_GT(all.size(), 90u);
     EXPECT_FALSE(applyJournalRows(&atOnce.manager, all));
     EXPECT_EQ(stepwise.text(), writer.text());
     EXPECT_EQ(atOnce.text(), writer.text());
+    EXPECT_EQ(inSql.text(), writer.text());
 }
 
 TEST(PgMemory, AccountRowsAskForTheAccountsToBeReadAgain) {
