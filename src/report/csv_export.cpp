@@ -57,7 +57,7 @@ std::string_view extraOf(const Certificate& cert, int which) {
 }  // namespace
 
 void appendCsvField(std::string& row, std::string_view value) {
-    const bool guarded = !value.empty() && startsLikeAFormula(value.front());
+    const bool guarded = startsLikeAFormula(value);
     // One pass over the bytes: find_first_of would look each one up in the list of four.
     bool special = false;
     for (char c : value) special = special || c == ',' || c == '"' || c == '\r' || c == '\n';
