@@ -342,7 +342,14 @@ std::string rowRefusal(size_t line, const std::string& refusal) {
 
 bool startsLikeAFormula(std::string_view value) {
     if (value.empty()) return false;
-    if (value.front() == '\'') return true;
+    // Nearly every value begins with a digit, a letter or a character of neither the blanks'
+    // nor the forms' first bytes: a million rows of a dozen cells ask this of each.
+    const char front = value.front();
+    if (front == '\'') return true;
+    if (front != ' ' && front != '\t' && front != '\xA1' && front != '\xA3' && front != '=' &&
+        front != '+' && front != '-' && front != '@') {
+        return false;
+    }
     // A spreadsheet passes over the blanks before a formula: ASCII ones and the full-width one.
     size_t at = 0;
     for (;;) {
