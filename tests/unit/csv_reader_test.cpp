@@ -81,6 +81,7 @@ TEST(CsvReader, RecordBytesSpanItsLinesWithoutTheLineEnd) {
 // that the text's end leaves open, with the line it opened on.
 TEST(CsvReader, FaultsAtTheirLimits) {
     const std::string full(kCsvFieldLimit, 'x');
+    const std::string fullButOne(kCsvFieldLimit - 1, 'x');
     // Sixteen full fields: a record past its limit by the fifteen commas.
     std::string sixteen = full;
     for (int i = 1; i < 16; ++i) sixteen += "," + full;
@@ -93,8 +94,7 @@ TEST(CsvReader, FaultsAtTheirLimits) {
     } cases[] = {
         {"a field at its limit", "a\n" + full + ",b\n", 2, CsvFault::none, 0},
         {"a byte past it", "a\n" + full + "x,b\n", 2, CsvFault::fieldTooLong, 0},
-        {"quotes written twice count once", "\"" + full.substr(1) + "\"\"\"\n", 1, CsvFault::none,
-         0},
+        {"quotes written twice count once", "\"" + fullButOne + "\"\"\"\n", 1, CsvFault::none, 0},
         {"a CR LF is no part of a record at its limit",
          full + "," + std::string(kCsvRowLimit - kCsvFieldLimit - 1, ',') + "\r\n", 1,
          CsvFault::none, 0},

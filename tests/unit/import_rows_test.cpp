@@ -280,8 +280,9 @@ TEST(ImportRows, FormulaGuardRoundTrip) {
     std::string crew;
     int number = 0;
     for (const std::string& value : values) {
-        const std::string id = "C" + std::to_string(++number);
-        crew += id + "\t" + value + "\t男\t1985-04-12\t" + value + "\t" + value + "\n";
+        crew += 'C';
+        crew += std::to_string(++number);
+        crew += "\t" + value + "\t男\t1985-04-12\t" + value + "\t" + value + "\n";
     }
     from.loadText(crew, "");
     ASSERT_EQ(from.crews.size(), std::size(values));

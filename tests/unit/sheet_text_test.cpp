@@ -46,12 +46,12 @@ TEST(SheetText, Utf8CutKeepsCharactersWhole) {
     } cases[] = {
         {"", 0},
         {"ab", 2},
-        {"a\xE5\xBC", 1},                 // a character cut off
-        {"a\xE5\xBC\xA0", 1},             // a whole one goes with what follows
-        {"a" + utf8(u8"\U0001F600"), 1},  // four bytes
-        {"\xE5", 0},                      // a lead byte alone
-        {"a\x80", 2},                     // a stray continuation byte: no character
-        {"\xF0\x80\x80\x80\x80", 5},      // more continuation bytes than fit one
+        {"a\xE5\xBC", 1},             // a character cut off
+        {"a\xE5\xBC\xA0", 1},         // a whole one goes with what follows
+        {utf8(u8"a\U0001F600"), 1},   // four bytes
+        {"\xE5", 0},                  // a lead byte alone
+        {"a\x80", 2},                 // a stray continuation byte: no character
+        {"\xF0\x80\x80\x80\x80", 5},  // more continuation bytes than fit one
     };
     for (const auto& c : cases) {
         EXPECT_EQ(utf8Cut(c.bytes), c.cut) << c.bytes;
