@@ -22,6 +22,8 @@ bool isRegisterFile(const std::string& path, const std::string& crewFile,
         certFile,
         fileBeside(crewFile, "user.txt"),
         journalFileBeside(crewFile),
+        // History lines whose append failed wait here for the next save.
+        fileBeside(crewFile, "journal.txt.pending"),
         fileBeside(crewFile, "brevinor.lock"),
         fileBeside(crewFile, "brevinor.commit"),
         fileBeside(crewFile, "brevinor.conf"),

@@ -293,7 +293,7 @@ TEST(SheetExport, NeverOverTheRegistersOwnFiles) {
     const std::string names[] = {
         "user.txt", "crew.txt", "cert.txt", "journal.txt", "brevinor.lock", "brevinor.conf",
         // Not there yet.
-        "brevinor.commit", "cert.txt.rejected", "crew.txt.tmp-12-1-0a1b2c3d",
+        "brevinor.commit", "cert.txt.rejected", "journal.txt.pending", "crew.txt.tmp-12-1-0a1b2c3d",
         // Other spellings of the folder.
         "./crew.txt", "sub/../journal.txt", dir.path + "/user.txt", dir.path + "//cert.txt",
         // Other names of the same files.
