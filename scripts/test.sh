@@ -100,7 +100,7 @@ database_packages() {
 
 linux_packages() {
     need_packages g++ cmake ninja-build libssl-dev libgtest-dev googletest locales dpkg-dev \
-        man-db tmux screen &&
+        man-db tmux screen time &&
         database_packages
 }
 

@@ -10,6 +10,7 @@
 #include "model/journal.h"
 #include "platform/terminal.h"
 #include "report/csv_export.h"
+#include "storage/own_files.h"
 #include "storage/store.h"
 #include "transfer/import_rows.h"
 #include "transfer/sheet_file.h"
@@ -105,6 +106,12 @@ bool sheetNamed(const std::string& word, Sheet& sheet) {
 
 int exportCommand(Store& store, Sheet sheet, const std::string& path, const std::string& shown) {
     CrewManager& manager = commandRegister();
+    // A sheet written over the register's own files would leave nothing to log in with or to
+    // read back.
+    if (isRegisterFile(path, manager.crewFile, manager.certFile)) {
+        std::cout << "  不能导出到 " << shown << "：它是登记册自己的文件。\n";
+        return kNothingDone;
+    }
     if (!store.loadRegister(manager)) return kNothingDone;
     if (!exportSheet(sheet, manager, path)) {
         std::cout << "  无法写入文件 " << shown << "。\n";

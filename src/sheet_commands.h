@@ -8,8 +8,9 @@ class Store;
 
 // The file is opened by its path as given; `shown` is its name as the messages show it (GBK).
 
-// brevinor export crew|certs FILE.csv: the register as a spreadsheet file. Returns the exit
-// status: 0 written, 1 when the register cannot be read or the file cannot be written.
+// brevinor export crew|certs FILE.csv: the register as a spreadsheet file, never in the place
+// of one of the register's own files. Returns the exit status: 0 written, 1 when the file is
+// one of those, the register cannot be read or the file cannot be written.
 int exportCommand(Store& store, Sheet sheet, const std::string& path, const std::string& shown);
 
 // brevinor import [--check] crew|certs FILE.csv: every row of the file added in one change, or

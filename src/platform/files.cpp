@@ -59,6 +59,11 @@ std::string directoryOf(const std::string& path) {
     return slash == 0 ? path.substr(0, 1) : path.substr(0, slash);
 }
 
+std::string entryNameOf(const std::string& path) {
+    const size_t slash = path.find_last_of(kPathSeparators);
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 void StagedWriter::append(const char* data, size_t size) {
     buffer_.append(data, size);
     if (buffer_.size() >= kBlock) flush();
@@ -211,8 +216,7 @@ void removeLeftoverTemps(const std::string& target) {
     std::string real;
     if (!resolveTrusted(target, real)) return;
     const std::string folder = directoryOf(real);
-    const size_t slash = real.find_last_of(kPathSeparators);
-    const std::string base = slash == std::string::npos ? real : real.substr(slash + 1);
+    const std::string base = entryNameOf(real);
     for (const std::string& name : entryNames(folder)) {
         if (isTempOf(name, base)) removeName(folder + "/" + name);
     }

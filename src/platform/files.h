@@ -205,3 +205,14 @@ bool isPlainFile(const std::string& path);
 
 // The folder part of a path ("." for a bare name).
 std::string directoryOf(const std::string& path);
+// The name part of a path: what follows its last separator.
+std::string entryNameOf(const std::string& path);
+// Whether two names in one folder name the same entry (Windows ignores the case of letters).
+bool sameEntryName(const std::string& a, const std::string& b);
+
+// What lies at a path that is to become a folder of new files: nothing, an empty folder (a
+// trusted link to one is followed), or anything else.
+enum class FolderState { missing, empty, taken };
+FolderState folderStateOf(const std::string& path);
+// Makes the folder, with the bits the system gives a new one.
+bool makeFolder(const std::string& path);

@@ -325,3 +325,29 @@ long long InputFile::read(char* buffer, size_t size) {
         return n;
     }
 }
+
+bool sameEntryName(const std::string& a, const std::string& b) { return a == b; }
+
+FolderState folderStateOf(const std::string& path) {
+    std::string real;
+    if (!resolveTrusted(path, real)) return FolderState::taken;
+    struct stat st;
+    if (lstat(real.c_str(), &st) != 0) {
+        return errno == ENOENT && real == path ? FolderState::missing : FolderState::taken;
+    }
+    if (!S_ISDIR(st.st_mode)) return FolderState::taken;
+    DIR* dir = opendir(real.c_str());
+    if (dir == nullptr) return FolderState::taken;
+    FolderState state = FolderState::empty;
+    while (const dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..") {
+            state = FolderState::taken;
+            break;
+        }
+    }
+    closedir(dir);
+    return state;
+}
+
+bool makeFolder(const std::string& path) { return mkdir(path.c_str(), 0777) == 0; }

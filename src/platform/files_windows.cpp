@@ -264,3 +264,31 @@ long long InputFile::read(char* buffer, size_t size) {
     if (!ReadFile(asHandle(handle_), buffer, chunk, &got, nullptr)) return -1;
     return got;
 }
+
+bool sameEntryName(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+        if (lower(a[i]) != lower(b[i])) return false;
+    }
+    return true;
+}
+
+FolderState folderStateOf(const std::string& path) {
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD error = GetLastError();
+        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? FolderState::missing
+                                                                              : FolderState::taken;
+    }
+    if (!isDirectory(attributes) || isLink(attributes)) return FolderState::taken;
+    // Even an empty folder lists "." and "..": a folder that lists nothing could not be read.
+    const std::vector<std::string> names = entryNames(path);
+    if (names.empty()) return FolderState::taken;
+    for (const std::string& name : names) {
+        if (name != "." && name != "..") return FolderState::taken;
+    }
+    return FolderState::empty;
+}
+
+bool makeFolder(const std::string& path) { return CreateDirectoryA(path.c_str(), nullptr) != 0; }

@@ -21,10 +21,11 @@ void appendHeader(std::string& text, const std::vector<const char*>& names) {
 
 // Whoever may read the register may read the sheet made of it, and no one else: a new file
 // gets the bits crew.txt and cert.txt have in common, an existing one keeps its own but never
-// wider than those.
+// wider than those. A link at the name is no file of the sheet's: what it points to lends
+// nothing.
 FileOwnership sheetOwnership(const CrewManager& manager, const std::string& path) {
     const FileOwnership data = reportOwnership(manager.crewFile, manager.certFile);
-    FileOwnership o = ownershipOf(path);
+    FileOwnership o = isPlainFile(path) ? ownershipOf(path) : FileOwnership();
     if (!o.known) {
         o = data;
         o.group = -1;  // the group its own folder gives
@@ -56,7 +57,7 @@ std::string_view extraOf(const Certificate& cert, int which) {
 }  // namespace
 
 void appendCsvField(std::string& row, std::string_view value) {
-    const bool guarded = !value.empty() && startsLikeAFormula(value.front());
+    const bool guarded = startsLikeAFormula(value);
     // One pass over the bytes: find_first_of would look each one up in the list of four.
     bool special = false;
     for (char c : value) special = special || c == ',' || c == '"' || c == '\r' || c == '\n';
@@ -133,7 +134,12 @@ void writeSheet(Sheet sheet, const CrewManager& manager, int todayDays,
 bool exportSheet(Sheet sheet, const CrewManager& manager, const std::string& path) {
     static constexpr char kMark[] = "\xEF\xBB\xBF";
     StagedFile file;
-    if (!file.open(path, sheetOwnership(manager, path)) || !file.write(kMark, 3)) return false;
+    // Staged and renamed over the name: an earlier sheet, or a link, at the name is replaced,
+    // never written through.
+    if (!file.open(path, sheetOwnership(manager, path), StagedFile::replaceName) ||
+        !file.write(kMark, 3)) {
+        return false;
+    }
     // Block by block, each of whole lines: a million rows need no copy of the whole file.
     bool written = true;
     writeSheet(sheet, manager, Date::today().toDays(), [&](std::string& block) {

@@ -21,6 +21,6 @@ void writeSheet(Sheet sheet, const CrewManager& manager, int todayDays,
 void appendCsvField(std::string& row, std::string_view value);
 
 // Writes the sheet to the file in UTF-8 with its byte order mark, as spreadsheets on a Chinese
-// system open it; an existing file of that name is replaced whole. False when it cannot be
-// written; the old file is then as it was.
+// system open it; whatever has the name (an earlier sheet, a link) is replaced whole, never
+// written through. False when it cannot be written; the old file is then as it was.
 bool exportSheet(Sheet sheet, const CrewManager& manager, const std::string& path);

@@ -392,6 +392,12 @@ bool writeFiles(const std::vector<std::pair<std::string, std::string>>& pathsAnd
 }
 
 int exportCommand(const std::string& folder, const std::string& shownFolder) {
+    // Only a folder of its own: the files written there replace whatever had their names.
+    const FolderState state = folderStateOf(folder);
+    if (state == FolderState::taken) {
+        std::cout << "  " << shownFolder << " 不是空文件夹，未导出。\n";
+        return kFailed;
+    }
     Store store;
     if (!openDatabase(store, true)) return kFailed;
     PgConnection& db = store.connection();
@@ -411,7 +417,8 @@ int exportCommand(const std::string& folder, const std::string& shownFolder) {
     db.run("COMMIT");
     // The files a save of this register writes.
     const std::string base = folder.empty() || folder.back() == '/' ? folder : folder + "/";
-    if (!writeFiles({{base + "user.txt", auth.text()},
+    if ((state == FolderState::missing && !makeFolder(folder)) ||
+        !writeFiles({{base + "user.txt", auth.text()},
                      {base + "crew.txt", manager.crewText()},
                      {base + "cert.txt", manager.certText()},
                      {base + "journal.txt", journal}})) {

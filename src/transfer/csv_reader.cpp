@@ -32,15 +32,46 @@ size_t fieldEnd(std::string_view text, size_t pos) {
 
 }  // namespace
 
+void QuoteTracker::feed(std::string_view text) {
+    for (const char c : text) {
+        switch (state_) {
+            case State::fieldStart:
+            case State::plain:
+                if (c == '"' && state_ == State::fieldStart) {
+                    state_ = State::quoted;
+                    quoteLine_ = line_;
+                } else {
+                    state_ = c == ',' || c == '\n' ? State::fieldStart : State::plain;
+                }
+                break;
+            case State::quoted:
+                if (c == '"') state_ = State::quoteSeen;
+                break;
+            case State::quoteSeen:
+                // A second quote is one of the field's; any other byte follows a closed quote.
+                state_ = c == '"'                ? State::quoted
+                         : c == ',' || c == '\n' ? State::fieldStart
+                                                 : State::plain;
+                break;
+        }
+        if (c == '\n') ++line_;
+    }
+}
+
 bool CsvReader::next(CsvRecord& record) {
     if (pos_ >= text_.size()) return false;
     record.line = line_;
     record.begin = pos_;
+    record.fault = CsvFault::none;
+    record.openQuoteLine = 0;
     buffer_.clear();
     spans_.clear();
     const size_t size = text_.size();
     size_t i = pos_;
+    // Where the first field past its limit reaches it.
+    size_t fieldPast = std::string_view::npos;
     for (;;) {
+        const size_t fieldStart = i;
         // One field, starting at i: a quoted part, then the rest up to a comma or the line end.
         // A field is a view of the text itself unless quotes written twice or bytes after a
         // closing quote make it differ from every stretch of the text.
@@ -50,6 +81,7 @@ bool CsvReader::next(CsvRecord& record) {
         size_t bufferStart = buffer_.size();
         if (i < size && text_[i] == '"') {
             quoted = true;
+            const size_t quoteLine = line_;
             ++i;
             span.start = i;
             for (;;) {
@@ -61,7 +93,10 @@ bool CsvReader::next(CsvRecord& record) {
                 if (copied) buffer_.append(text_.substr(i, stop - i));
                 span.size = stop - span.start;
                 i = stop;
-                if (i >= size) break;
+                if (i >= size) {
+                    record.openQuoteLine = quoteLine;
+                    break;
+                }
                 if (i + 1 < size && text_[i + 1] == '"') {
                     if (!copied) {
                         copied = true;
@@ -95,6 +130,9 @@ bool CsvReader::next(CsvRecord& record) {
             span.size = buffer_.size() - bufferStart;
         }
         spans_.push_back(span);
+        if (span.size > kCsvFieldLimit && fieldPast == std::string_view::npos) {
+            fieldPast = fieldStart + kCsvFieldLimit;
+        }
         i = stop;
         if (i < size && text_[i] == ',') {
             ++i;
@@ -109,6 +147,13 @@ bool CsvReader::next(CsvRecord& record) {
         break;
     }
     pos_ = i;
+    const size_t rowPast = record.end - record.begin > kCsvRowLimit ? record.begin + kCsvRowLimit
+                                                                    : std::string_view::npos;
+    if (fieldPast != std::string_view::npos && fieldPast <= rowPast) {
+        record.fault = CsvFault::fieldTooLong;
+    } else if (rowPast != std::string_view::npos) {
+        record.fault = CsvFault::rowTooLong;
+    }
     record.fields.clear();
     const std::string_view buffer(buffer_);
     for (const Span& span : spans_) {

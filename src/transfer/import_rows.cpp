@@ -340,21 +340,50 @@ std::string rowRefusal(size_t line, const std::string& refusal) {
     return "  第 " + std::to_string(line) + " 行：" + refusal;
 }
 
-bool startsLikeAFormula(char c) {
-    return c == '=' || c == '+' || c == '-' || c == '@' || c == '\'';
+bool startsLikeAFormula(std::string_view value) {
+    if (value.empty()) return false;
+    // Nearly every value begins with a digit, a letter or a character of neither the blanks'
+    // nor the forms' first bytes: a million rows of a dozen cells ask this of each.
+    const char front = value.front();
+    if (front == '\'') return true;
+    if (front != ' ' && front != '\t' && front != '\xA1' && front != '\xA3' && front != '=' &&
+        front != '+' && front != '-' && front != '@') {
+        return false;
+    }
+    // A spreadsheet passes over the blanks before a formula: ASCII ones and the full-width one.
+    size_t at = 0;
+    for (;;) {
+        if (at < value.size() && (value[at] == ' ' || value[at] == '\t')) {
+            ++at;
+        } else if (value.substr(at).starts_with("　")) {
+            at += 2;
+        } else {
+            break;
+        }
+    }
+    if (at >= value.size()) return false;
+    const char first = value[at];
+    if (first == '=' || first == '+' || first == '-' || first == '@') return true;
+    // The full-width forms, two GBK bytes each, share their first byte.
+    constexpr std::string_view kWide = "＝";
+    if (first != kWide.front()) return false;
+    const std::string_view rest = value.substr(at);
+    return rest.starts_with("＝") || rest.starts_with("＋") || rest.starts_with("－") ||
+           rest.starts_with("＠");
 }
 
 std::string cellOf(std::string_view value) {
     std::string cell;
     cell.reserve(value.size() + 1);
-    if (!value.empty() && startsLikeAFormula(value.front())) cell += '\'';
+    if (startsLikeAFormula(value)) cell += '\'';
     cell += value;
     return cell;
 }
 
 std::string_view valueOfCell(std::string_view cell) {
-    if (cell.size() >= 2 && cell.front() == '\'' && startsLikeAFormula(cell[1]))
+    if (cell.size() >= 2 && cell.front() == '\'' && startsLikeAFormula(cell.substr(1))) {
         cell.remove_prefix(1);
+    }
     return cell;
 }
 
@@ -363,6 +392,23 @@ namespace {
 // Hands on the text to check a part at a time: drops the text before keepFrom, appends the next
 // part, and is false when nothing was left to append.
 using TextParts = std::function<bool(SheetText& text, size_t keepFrom)>;
+
+// The refusal of a record that reading stops at.
+std::string faultRefusal(const CsvRecord& record) {
+    if (record.openQuoteLine != 0) return rowRefusal(record.openQuoteLine, "引号没有闭合。");
+    return rowRefusal(record.line, record.fault == CsvFault::fieldTooLong ? "有一格超过 64 KiB。"
+                                                                          : "这一行超过 1 MiB。");
+}
+
+// A record past its limit that the part's end cut off: if a quote of it is open there, the rest
+// of the text is followed, a part at a time and kept nowhere, until the quote closes. It is
+// the record's fault if it never does.
+void followOpenQuote(CsvRecord& record, SheetText& text, const TextParts& more) {
+    QuoteTracker quotes(record.line);
+    quotes.feed(std::string_view(text.gbk).substr(record.begin));
+    while (quotes.inside() && more(text, text.gbk.size())) quotes.feed(text.gbk);
+    record.openQuoteLine = quotes.openAtEnd() ? quotes.quoteLine() : 0;
+}
 
 ImportPlan planParts(Sheet sheet, const TextParts& more, size_t lines, const CrewManager& manager,
                      bool keepRecords, const ImportProgress& progress) {
@@ -381,11 +427,19 @@ ImportPlan planParts(Sheet sheet, const TextParts& more, size_t lines, const Cre
         size_t nextUnmapped = 0;
         bool cut = false;
         while (reader.next(record)) {
-            // A record that the end of a part cuts off is read again with the next part.
-            if (!record.lineEnded && !last) {
+            // A record that the end of a part cuts off is read again with the next part, while
+            // it is within its limit: past it, whatever follows cannot make it readable.
+            if (!record.lineEnded && !last && record.end - record.begin <= kCsvRowLimit) {
                 cut = true;
                 keepFrom = record.begin;
                 break;
+            }
+            if (!record.lineEnded && !last) followOpenQuote(record, text, more);
+            // Reading stops at a record it cannot hold.
+            if (record.openQuoteLine != 0 || record.fault != CsvFault::none) {
+                plan.refusals.push_back(faultRefusal(record));
+                if (checker) checker->finish();
+                return plan;
             }
             if (!checker) {
                 plan.columns = mapColumns(sheet, record.fields);

@@ -42,7 +42,9 @@ ImportPlan planImport(Sheet sheet, SheetFile& file, const CrewManager& manager,
 std::string rowRefusal(size_t line, const std::string& refusal);
 
 // A value as a spreadsheet cell holds it: export puts a "'" before a text a spreadsheet would
-// take for a formula (=, +, -, @) or that begins with "'"; import takes one such "'" away.
+// take for a formula (=, +, -, @ or their full-width forms ＝ ＋ － ＠, after any blanks, ASCII or
+// the full-width one) or that begins with "'", in front of the blanks; import takes one such
+// "'" away.
 std::string cellOf(std::string_view value);
-bool startsLikeAFormula(char first);
+bool startsLikeAFormula(std::string_view value);
 std::string_view valueOfCell(std::string_view cell);

@@ -25,13 +25,13 @@ void dropTextBefore(SheetText& text, size_t from) {
 
 OpenResult SheetFile::open(const std::string& path) {
     // The first pass: the lines counted and, for a file without the mark, whether it is UTF-8
-    // throughout. A valid UTF-8 character holds no LF byte, so the file is valid exactly when
-    // each stretch up to an LF and the rest after the last are.
+    // throughout. The file is valid exactly when each stretch of whole characters is: a block
+    // is checked up to its last whole character, and the few bytes after it go with the next.
     InputFile counted;
     const OpenResult opened = counted.open(path);
     if (opened != OpenResult::ok) return opened;
-    // The bytes after the last LF so far, then a block: the first `held` bytes of the buffer,
-    // which grows only for a stretch without LF longer than it.
+    // The bytes of a character the last block cut, then a block: the first `held` bytes of
+    // the buffer.
     std::string buffer;
     size_t held = 0;
     bool valid = true;
@@ -47,11 +47,9 @@ OpenResult SheetFile::open(const std::string& path) {
             marked_ = bytes.starts_with(kUtf8Mark);
             first = false;
         }
-        const std::string_view block = bytes.substr(size);
-        lineEnds_ += ::lineEnds(block);
-        const size_t lf = block.rfind('\n');
-        // The stretch up to the block's last LF is checked and dropped; at the end, the rest.
-        const size_t stretch = n == 0 ? held : lf == std::string_view::npos ? 0 : size + lf + 1;
+        lineEnds_ += ::lineEnds(bytes.substr(size));
+        // The stretch up to the last whole character is checked and dropped; at the end, all.
+        const size_t stretch = n == 0 ? held : utf8Cut(bytes);
         if (valid && !marked_ && stretch > 0) valid = isUtf8(bytes.substr(0, stretch));
         if (n == 0) break;
         std::memmove(buffer.data(), buffer.data() + stretch, held - stretch);
@@ -73,14 +71,18 @@ bool SheetFile::readBlock() {
 
 bool SheetFile::more(SheetText& text, size_t keepFrom) {
     dropTextBefore(text, keepFrom);
-    // At least as much as is kept: a record that runs on for many parts (a quote never closed)
-    // is then read again only a bounded number of times.
+    // At least as much as is kept: a record that runs on for several parts is then read again
+    // only a bounded number of times (and the reader stops at one past its limit).
     const size_t wanted = std::max(kBlock, text.gbk.size());
-    while (!ended_ && (raw_.size() < wanted || raw_.find('\n') == std::string::npos)) {
-        readBlock();
-    }
+    while (!ended_ && raw_.size() < wanted) readBlock();
     if (failed_) return false;
-    const size_t cut = ended_ ? raw_.size() : raw_.rfind('\n') + 1;
+    // Whole lines, or for a line longer than the part whole characters: a UTF-8 character is
+    // converted whole or not at all.
+    size_t cut = raw_.size();
+    if (!ended_) {
+        const size_t lf = raw_.rfind('\n');
+        cut = lf != std::string::npos ? lf + 1 : utf8_ ? utf8Cut(raw_) : raw_.size();
+    }
     if (cut == 0) return false;
     // The part's lines change places with the start of the line after them rather than being
     // copied: the buffers go round, and none is made anew.

@@ -16,8 +16,9 @@ class SheetFile {
     // The file's LF bytes.
     size_t lineEnds() const { return lineEnds_; }
     // Drops the text before keepFrom (a record cut off at the end of the last part is kept) and
-    // appends the next part of the file, converted: whole lines, or the rest of the file. False
-    // when nothing is left to append; failed() then tells whether the file could not be read.
+    // appends the next part of the file, converted: whole lines (whole characters of a line
+    // longer than a part), or the rest of the file. False when nothing is left to append;
+    // failed() then tells whether the file could not be read.
     bool more(SheetText& text, size_t keepFrom);
     bool failed() const { return failed_; }
 

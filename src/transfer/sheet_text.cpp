@@ -66,6 +66,18 @@ bool isUtf8(std::string_view bytes) {
     return true;
 }
 
+size_t utf8Cut(std::string_view bytes) {
+    // A character is at most four bytes: its lead byte is among the last four.
+    size_t cut = bytes.size();
+    for (int back = 0; back < 4 && cut > 0; ++back) {
+        const unsigned char c = static_cast<unsigned char>(bytes[cut - 1]);
+        if (c < 0x80) return back == 0 ? cut : bytes.size();
+        --cut;
+        if ((c & 0xC0) == 0xC0) return cut;
+    }
+    return bytes.size();
+}
+
 SheetText sheetTextOf(std::string_view bytes) {
     SheetText text;
     if (bytes.starts_with(kUtf8Mark)) {

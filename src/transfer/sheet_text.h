@@ -25,6 +25,11 @@ SheetText sheetTextOf(std::string&& bytes);
 // U+10FFFF).
 bool isUtf8(std::string_view bytes);
 
+// A place near the end of UTF-8 bytes where they may be cut without splitting a character:
+// after a last ASCII byte, else before the last lead byte; the end when the last bytes can be
+// no part of any character.
+size_t utf8Cut(std::string_view bytes);
+
 // The number of LF bytes in the text.
 size_t lineEnds(std::string_view text);
 

@@ -90,7 +90,11 @@ std::map<std::string, std::string> savedForm(const std::map<std::string, std::st
 }
 
 std::map<std::string, std::string> exported(const StoreDir& store) {
+    // Into an empty folder, the only kind an export writes into: an earlier export's files go.
     store.dir.makeDir("out");
+    for (const char* name : {"user.txt", "crew.txt", "cert.txt", "journal.txt"}) {
+        store.dir.remove(std::string("out/") + name);
+    }
     const RunResult r = runCommand(store.dir, {"db", "export", "out"});
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(r.out, "  已导出到 out：user.txt、crew.txt、cert.txt、journal.txt。\n");
@@ -317,4 +321,32 @@ TEST(Database, ImportRefusesADatabaseThatIsNotEmpty) {
         store.database->query(
             "SELECT count(*) FROM brevinor.crew UNION ALL SELECT count(*) FROM brevinor.journal"),
         counts);
+}
+
+// The four files go only into a folder of their own: one made for them, or an empty one. Any
+// other, the register's own folder above all, keeps what it has.
+TEST(Database, ExportWritesOnlyIntoANewOrEmptyFolder) {
+    SKIP_WITHOUT_TEST_SERVER();
+    StoreDir store(StoreKind::database, oddFiles());
+    const std::string written = "：user.txt、crew.txt、cert.txt、journal.txt。\n";
+    RunResult r = runCommand(store.dir, {"db", "export", "new"});
+    EXPECT_EQ(r.out, "  已导出到 new" + written);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(lf(store.dir.read("new/crew.txt")), savedForm(oddFiles()).at("crew.txt"));
+
+    store.dir.makeDir("empty");
+    EXPECT_EQ(runCommand(store.dir, {"db", "export", "empty"}).out, "  已导出到 empty" + written);
+
+    store.dir.makeDir("used");
+    store.dir.write("used/crew.txt", "mine\n");
+    store.dir.write("plain", "a file\n");
+    const auto before = store.dir.files();
+    for (const std::string folder : {"used", ".", "new", "plain"}) {
+        SCOPED_TRACE(folder);
+        r = runCommand(store.dir, {"db", "export", folder});
+        EXPECT_EQ(r.out, "  " + folder + " 不是空文件夹，未导出。\n");
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(store.dir.files(), before);
+        EXPECT_EQ(store.dir.read("used/crew.txt"), "mine\n");
+    }
 }

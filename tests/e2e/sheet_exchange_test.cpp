@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -90,6 +91,9 @@ TEST(SheetImport, FilesOfEveryFormCheckedAsTheDialoguesCheck) {
         {"a character GBK has not", "crew",
          utf8(u8"工号,姓名,性别,出生日期,职务,联系电话\nC002,\uD55C,女,1990-06-30,大副,1\n"),
          "  第 2 行：含有 GBK 无法表示的字符。\n  共 1 行有误，未导入任何记录。\n", 1},
+        {"a quote never closed, on the line it opened", "crew",
+         kCrewHeader + "C002,乙,女,1990-06-30,大副,1\nC003,\"丙,男,1990-06-30,,\nC004,丁\n",
+         "  第 3 行：引号没有闭合。\n  共 1 行有误，未导入任何记录。\n", 1},
         {"a missing column", "crew", "工号,姓名,性别,职务,联系电话\nC002,乙,女,大副,1\n",
          "  缺少列：出生日期\n", 1},
         {"keys taken, repeated, empty; an owner missing", "certs",
@@ -271,6 +275,145 @@ TEST(SheetExchange, FilesThatCannotBeReadOrWritten) {
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(dir.files(), before);
     }
+}
+
+// A sheet never takes the place of one of the register's own files, whatever the name it is
+// given: each file of the folder, one not made yet, other spellings of its path, a save's
+// temporary file, a hard link elsewhere.
+TEST(SheetExport, NeverOverTheRegistersOwnFiles) {
+    Workdir dir;
+    writeOneCrewMember(dir);
+    dir.write("journal.txt", "");
+    dir.write("brevinor.conf", "# the text files\n");
+    dir.write("crew.txt.rejected", "# 2026-01-01 08:00:00\nbad line\n");
+    dir.makeDir("sub");
+    ASSERT_EQ(link((dir.path + "/user.txt").c_str(), (dir.path + "/sub/accounts.csv").c_str()), 0);
+    ASSERT_EQ(link((dir.path + "/cert.txt").c_str(), (dir.path + "/certs-twin.csv").c_str()), 0);
+    const auto before = dir.files();
+    const std::string names[] = {
+        "user.txt", "crew.txt", "cert.txt", "journal.txt", "brevinor.lock", "brevinor.conf",
+        // Not there yet.
+        "brevinor.commit", "cert.txt.rejected", "journal.txt.pending", "crew.txt.tmp-12-1-0a1b2c3d",
+        // Other spellings of the folder.
+        "./crew.txt", "sub/../journal.txt", dir.path + "/user.txt", dir.path + "//cert.txt",
+        // Other names of the same files.
+        "sub/accounts.csv", "certs-twin.csv", dir.path + "/sub/accounts.csv"};
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        for (const char* sheet : {"crew", "certs"}) {
+            const RunResult r = command(dir, {"export", sheet, name});
+            EXPECT_EQ(r.out, "  不能导出到 " + name + "：它是登记册自己的文件。\n");
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(dir.files(), before);
+            EXPECT_FALSE(dir.exists("brevinor.commit"));
+            EXPECT_FALSE(dir.exists("cert.txt.rejected"));
+            EXPECT_EQ(dir.read(kLockFile), "");
+        }
+    }
+    // A name beside them is an ordinary file.
+    EXPECT_EQ(command(dir, {"export", "crew", "crew.txt.csv"}).status, 0);
+    EXPECT_EQ(command(dir, {"export", "crew", "sub/crew.txt"}).status, 0);
+}
+
+// A sheet is staged and renamed over its name: a link there is replaced, never written
+// through, and the sheet of an earlier export gives way to the new one.
+TEST(SheetExport, ReplacesWhateverHasTheName) {
+    if (testingWindowsProgram()) GTEST_SKIP() << "POSIX links";
+    Workdir dir;
+    writeOneCrewMember(dir);
+    Workdir outside;
+    outside.write("authorized_keys", "ssh-ed25519 AAAA mine\n");
+    // Made by the folder's owner, so a data file's save would follow it.
+    ASSERT_EQ(
+        symlink((outside.path + "/authorized_keys").c_str(), (dir.path + "/for-boss.csv").c_str()),
+        0);
+    RunResult r = command(dir, {"export", "crew", "for-boss.csv"});
+    EXPECT_EQ(r.out, "  已导出船员 1 人。\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(outside.read("authorized_keys"), "ssh-ed25519 AAAA mine\n");
+    struct stat st;
+    ASSERT_EQ(lstat((dir.path + "/for-boss.csv").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(dir.read("for-boss.csv"),
+              excelUtf8(kCrewHeader + "C001,船员甲,男,1985-04-12,船长,139-01\n"));
+
+    // An earlier export, longer than the new one, is replaced whole.
+    dir.write("crew.txt", crewLine("C001", "船员甲", "男", "1985-04-12", "船长", "139-01") +
+                              crewLine("C002", "船员乙", "女", "1990-06-30", "大副", "139-02"));
+    ASSERT_EQ(command(dir, {"export", "crew", "for-boss.csv"}).status, 0);
+    dir.write("crew.txt", crewLine("C003", "船员丙", "男", "1979-01-05", "水手", ""));
+    r = command(dir, {"export", "crew", "for-boss.csv"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(dir.read("for-boss.csv"),
+              excelUtf8(kCrewHeader + "C003,船员丙,男,1979-01-05,水手,\n"));
+}
+
+namespace {
+
+struct Measured {
+    RunResult result;
+    long peakKilobytes = -1;
+};
+
+// The program's peak memory as /usr/bin/time reports it: a process of its own that starts the
+// program and waits for it, so that nothing of the test's own memory is counted.
+Measured measured(const Workdir& dir, const std::vector<std::string>& args,
+                  const std::string& input) {
+    const Workdir scratch;
+    RunOptions options;
+    options.program = "/usr/bin/time";
+    options.args = {"-f", "%M", "-o", scratch.path + "/peak", programPath()};
+    options.args.insert(options.args.end(), args.begin(), args.end());
+    options.separateErr = true;
+    Measured m;
+    m.result = dir.run(input, options);
+    const std::string peak = scratch.read("peak");
+    if (!peak.empty())
+        m.peakKilobytes = std::stol(peak.substr(peak.rfind('\n', peak.size() - 2) + 1));
+    return m;
+}
+
+}  // namespace
+
+// A line of 64 MiB is refused at its line, and reading stops there: the program's memory
+// stays that of a small file, with and without --check.
+TEST(SheetImport, ALongLineIsRefusedWithinBoundedMemory) {
+    if (testingWindowsProgram()) GTEST_SKIP() << "the memory of a POSIX process";
+    Workdir dir;
+    writeOneCrewMember(dir);
+    dir.write("small.csv", kCrewHeader + "C002,乙,女,1990-06-30,大副,1\n");
+    const std::string line(size_t(64) << 20, 'x');
+    dir.write("field.csv", kCrewHeader + "C002," + line + ",女,1990-06-30,大副,1\n");
+    dir.write("quote.csv", kCrewHeader + "C002,\"" + line);
+    const Measured small = measured(dir, {"import", "--check", "crew", "small.csv"}, "");
+    ASSERT_EQ(small.result.status, 0) << small.result.out;
+    ASSERT_GT(small.peakKilobytes, 0);
+
+    const std::string refused = "  共 1 行有误，未导入任何记录。\n";
+    const struct {
+        std::vector<std::string> args;
+        std::string input;
+        std::string out;
+    } cases[] = {
+        {{"import", "--check", "crew", "field.csv"},
+         "",
+         "  第 2 行：有一格超过 64 KiB。\n" + refused},
+        {{"import", "crew", "field.csv"},
+         kAdminLogin,
+         kLogin + "  第 2 行：有一格超过 64 KiB。\n" + refused},
+        {{"import", "--check", "crew", "quote.csv"}, "", "  第 2 行：引号没有闭合。\n" + refused},
+    };
+    const auto before = dir.files();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[1] + " " + c.args.back());
+        const Measured m = measured(dir, c.args, c.input);
+        EXPECT_EQ(m.result.out, c.out);
+        EXPECT_EQ(m.result.status, 1);
+        // Far below the file's 64 MiB: a bound on memory, whatever the time taken.
+        EXPECT_LT(m.peakKilobytes - small.peakKilobytes, 32 * 1024)
+            << m.peakKilobytes << " KiB against " << small.peakKilobytes << " KiB";
+    }
+    EXPECT_TRUE(dir.files() == before);
 }
 
 TEST(SheetExchange, FileNamesAndMessagesInAUtf8Locale) {

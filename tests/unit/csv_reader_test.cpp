@@ -76,3 +76,81 @@ TEST(CsvReader, RecordBytesSpanItsLinesWithoutTheLineEnd) {
         spans.push_back(text.substr(record.begin, record.end - record.begin));
     EXPECT_EQ(spans, (std::vector<std::string>{"h", "\"x\ny\",z", "last"}));
 }
+
+// A field past 64 KiB or a record past 1 MiB, whichever the text reaches first, and a quote
+// that the text's end leaves open, with the line it opened on.
+TEST(CsvReader, FaultsAtTheirLimits) {
+    const std::string full(kCsvFieldLimit, 'x');
+    const std::string fullButOne(kCsvFieldLimit - 1, 'x');
+    // Sixteen full fields: a record past its limit by the fifteen commas.
+    std::string sixteen = full;
+    for (int i = 1; i < 16; ++i) sixteen += "," + full;
+    const struct {
+        const char* name;
+        std::string text;
+        size_t line;  // of the record looked at: the last
+        CsvFault fault;
+        size_t openQuoteLine;
+    } cases[] = {
+        {"a field at its limit", "a\n" + full + ",b\n", 2, CsvFault::none, 0},
+        {"a byte past it", "a\n" + full + "x,b\n", 2, CsvFault::fieldTooLong, 0},
+        {"quotes written twice count once", "\"" + fullButOne + "\"\"\"\n", 1, CsvFault::none, 0},
+        {"a CR LF is no part of a record at its limit",
+         full + "," + std::string(kCsvRowLimit - kCsvFieldLimit - 1, ',') + "\r\n", 1,
+         CsvFault::none, 0},
+        {"a record past its limit", sixteen + "\n", 1, CsvFault::rowTooLong, 0},
+        {"a field past its limit after the record is", sixteen + "," + full + "x\n", 1,
+         CsvFault::rowTooLong, 0},
+        {"a field past its limit before the record is", full + "x," + sixteen + "\n", 1,
+         CsvFault::fieldTooLong, 0},
+        {"a quote never closed", "a\nb,\"x\ny\n", 2, CsvFault::none, 2},
+        {"a quote never closed, on a later line of its record", "a\n\"b\nc\",\"x\ny", 2,
+         CsvFault::none, 3},
+        {"and past the limits", "\"" + sixteen, 1, CsvFault::fieldTooLong, 1},
+        {"a quote closed at the text's end", "a\n\"b\"", 2, CsvFault::none, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CsvReader reader(c.text);
+        CsvRecord record;
+        CsvRecord last;
+        while (reader.next(record)) last = record;
+        EXPECT_EQ(last.line, c.line);
+        EXPECT_EQ(last.fault, c.fault);
+        EXPECT_EQ(last.openQuoteLine, c.openQuoteLine);
+    }
+}
+
+// Fed in two parts split anywhere, the tracker ends as fed whole.
+TEST(CsvReader, QuotesFollowedAcrossParts) {
+    const struct {
+        const char* text;
+        bool inside;
+        bool openAtEnd;
+        size_t quoteLine;
+    } cases[] = {
+        {"\"ab", true, true, 1},
+        {"\"a\"", true, false, 1},  // the last quote may be the first of two
+        {"\"a\"\"", true, true, 1},
+        {"\"a\"\"b\",c", false, false, 1},
+        {"a\"b", false, false, 0},
+        {"x,\"a\n\nb", true, true, 1},
+        {"x\n\"a", true, true, 2},
+        {"\"a\"b,\"c\nd", true, true, 1},
+        {"\"a\nb\"x,y\n\"z", true, true, 3},
+    };
+    for (const auto& c : cases) {
+        const std::string text = c.text;
+        for (size_t split = 0; split <= text.size(); ++split) {
+            SCOPED_TRACE(text + " split at " + std::to_string(split));
+            QuoteTracker quotes(1);
+            quotes.feed(std::string_view(text).substr(0, split));
+            quotes.feed(std::string_view(text).substr(split));
+            EXPECT_EQ(quotes.inside(), c.inside);
+            EXPECT_EQ(quotes.openAtEnd(), c.openAtEnd);
+            if (c.inside) {
+                EXPECT_EQ(quotes.quoteLine(), c.quoteLine);
+            }
+        }
+    }
+}

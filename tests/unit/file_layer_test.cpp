@@ -72,3 +72,27 @@ TEST(FileLayer, LocksThroughSeparateHandlesExcludeEachOther) {
         EXPECT_TRUE(second.held() || second.lock(path, c.second, 30));
     }
 }
+
+// What a folder of new files may be made in: nothing yet, or an empty folder.
+TEST(FileLayer, FolderStates) {
+    TempDir dir;
+    ASSERT_TRUE(TempDir::makeDirectory(dir.file("empty")));
+    ASSERT_TRUE(TempDir::makeDirectory(dir.file("used")));
+    dir.write("used/a.txt", "a");
+    dir.write("plain", "a file");
+    const struct {
+        const char* name;
+        FolderState state;
+    } cases[] = {
+        {"none", FolderState::missing}, {"empty", FolderState::empty},
+        {"empty/", FolderState::empty}, {"used", FolderState::taken},
+        {"plain", FolderState::taken},  {"none/deeper", FolderState::missing},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(folderStateOf(dir.file(c.name)), c.state) << c.name;
+    }
+    EXPECT_TRUE(makeFolder(dir.file("none")));
+    EXPECT_EQ(folderStateOf(dir.file("none")), FolderState::empty);
+    EXPECT_FALSE(makeFolder(dir.file("none")));
+    EXPECT_FALSE(makeFolder(dir.file("gone/deeper")));
+}

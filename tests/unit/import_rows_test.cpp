@@ -10,6 +10,8 @@
 #include "model/crew_manager.h"
 #include "model/date.h"
 #include "model/records.h"
+#include "platform/encoding.h"
+#include "report/csv_export.h"
 
 namespace {
 
@@ -232,8 +234,30 @@ TEST(ImportRows, FormulaGuardUndone) {
         const char* value;
         const char* cell;
     } cases[] = {
-        {"+86 139", "'+86 139"}, {"=1+1", "'=1+1"}, {"-", "'-"}, {"@a", "'@a"},  {"'x", "''x"},
-        {"''", "'''"},           {"a'b", "a'b"},    {"", ""},    {"139", "139"},
+        {"+86 139", "'+86 139"},
+        {"=1+1", "'=1+1"},
+        {"-", "'-"},
+        {"@a", "'@a"},
+        {"'x", "''x"},
+        {"''", "'''"},
+        {"a'b", "a'b"},
+        {"", ""},
+        {"139", "139"},
+        // The full-width forms, and blanks before any form: the "'" goes before the blanks.
+        {"＝1+1", "'＝1+1"},
+        {"＋86", "'＋86"},
+        {"－", "'－"},
+        {"＠中心", "'＠中心"},
+        {" =1", "' =1"},
+        {"\t+1", "'\t+1"},
+        {"　@a", "'　@a"},
+        {" 　 ＝x", "' 　 ＝x"},
+        // Blanks before anything else, and characters sharing the forms' first byte.
+        {" a", " a"},
+        {"　", "　"},
+        {"　中", "　中"},
+        {"！", "！"},
+        {"＃", "＃"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(cellOf(c.value), c.cell);
@@ -241,4 +265,43 @@ TEST(ImportRows, FormulaGuardUndone) {
     }
     // A quote of the user's own before other text stays.
     EXPECT_EQ(valueOfCell("'abc"), "'abc");
+    EXPECT_EQ(valueOfCell("' abc"), "' abc");
+    EXPECT_EQ(valueOfCell("'　中"), "'　中");
+}
+
+// Every form the guard knows, in each text column: exported, then imported into an empty
+// register, in the UTF-8 a spreadsheet file holds, it comes back as it was.
+TEST(ImportRows, FormulaGuardRoundTrip) {
+    const std::string values[] = {
+        "=1+1", "+86 139", "-5",   "@中心", "'x",     "＝SUM(A1)", "＋86", "－",  "＠中心",
+        " =1",  "  @a",    "　+1", "　＝x", " 　＝x", "'＝x",      "' =x", "a=b", "　中",
+    };
+    CrewManager from("crew.txt", "cert.txt");
+    std::string crew;
+    int number = 0;
+    for (const std::string& value : values) {
+        crew += 'C';
+        crew += std::to_string(++number);
+        crew += "\t" + value + "\t男\t1985-04-12\t" + value + "\t" + value + "\n";
+    }
+    from.loadText(crew, "");
+    ASSERT_EQ(from.crews.size(), std::size(values));
+    std::string sheet;
+    writeSheet(Sheet::crew, from, Date::today().toDays(), [&](std::string& block) {
+        sheet += block;
+        block.clear();
+    });
+    CrewManager to("crew.txt", "cert.txt");
+    const ImportPlan plan =
+        planImport(Sheet::crew, sheetTextOf("\xEF\xBB\xBF" + utf8FromGbk(sheet)), to);
+    EXPECT_EQ(plan.refusals, std::vector<std::string>());
+    ASSERT_EQ(plan.additions.crews.size(), std::size(values));
+    for (size_t i = 0; i < std::size(values); ++i) {
+        SCOPED_TRACE(values[i]);
+        EXPECT_EQ(crewLineOf(*plan.additions.crews[i]), crewLineOf(*from.crews[i]));
+    }
+    // The data files keep no ASCII blanks at a field's ends; the full-width one stays, and the
+    // guard goes before it.
+    EXPECT_EQ(from.crews[12]->name, "　＝x");
+    EXPECT_NE(sheet.find(",'　＝x,"), std::string::npos) << sheet;
 }

@@ -146,3 +146,49 @@ TEST(SheetFile, RowsCheckedAcrossParts) {
         EXPECT_EQ(parts.additions.certs[i]->certNo, whole.additions.certs[i]->certNo);
     }
 }
+
+// A field past 64 KiB, a row past 1 MiB and a quote never closed stop the reading at their
+// line, in a file read a part at a time as in its text read whole, wherever the parts end;
+// the refusals before stay, and no row after is checked.
+TEST(SheetFile, ReadingStopsAtARowPastItsLimits) {
+    CrewManager manager("crew.txt", "cert.txt");
+    manager.loadText("C001\t张三\t男\t1985-04-12\t船长\t139\n", "");
+    const std::string before = utf8(u8"工号,姓名,性别,出生日期,职务,联系电话\n") +
+                               utf8(u8"C001,乙,女,1990-06-30,大副,1\n");
+    const std::string after = utf8(u8"\nC001,丙,男,1990-06-30,水手,1\n");
+    const std::string taken = "  第 2 行：该工号已存在！";
+    std::string manyFields = "C003";
+    while (manyFields.size() <= (size_t(3) << 20)) manyFields += "," + std::string(60000, 'y');
+    const std::string long3 = std::string(3 << 20, 'x');
+    std::string lines3;  // three megabytes over many lines
+    for (int i = 0; i < 30000; ++i) lines3 += std::string(100, 'z') + "\n";
+    const struct {
+        const char* name;
+        std::string row;  // from line 3
+        std::string refusal;
+    } cases[] = {
+        {"a field past its limit", "C003," + long3 + ",x", "  第 3 行：有一格超过 64 KiB。"},
+        {"a quoted field past its limit", "C003,\"" + lines3 + "\",x",
+         "  第 3 行：有一格超过 64 KiB。"},
+        {"a row past its limit", manyFields, "  第 3 行：这一行超过 1 MiB。"},
+        {"a quote never closed", "C003,\"a\nb\",x,\"" + lines3, "  第 4 行：引号没有闭合。"},
+        {"and past a field's limit", "C003,\"" + long3, "  第 3 行：引号没有闭合。"},
+        {"a quote never closed within the limits", "C003,\"ab\nc", "  第 3 行：引号没有闭合。"},
+    };
+    for (const auto& c : cases) {
+        for (const bool mark : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (mark ? ", UTF-8 with the mark" : ""));
+            const std::string csv = (mark ? kMark : "") + before + c.row + after;
+            TempDir dir;
+            dir.write("crew.csv", csv);
+            SheetFile file;
+            ASSERT_EQ(file.open(dir.file("crew.csv")), OpenResult::ok);
+            const ImportPlan parts = planImport(Sheet::crew, file, manager);
+            const ImportPlan whole = planImport(Sheet::crew, sheetTextOf(csv), manager);
+            EXPECT_FALSE(file.failed());
+            EXPECT_EQ(parts.refusals, (std::vector<std::string>{taken, c.refusal}));
+            EXPECT_EQ(whole.refusals, parts.refusals);
+            EXPECT_EQ(parts.accepted, 0u);
+        }
+    }
+}

@@ -38,6 +38,32 @@ TEST(SheetText, Utf8Validity) {
     for (const auto& c : cases) EXPECT_EQ(isUtf8(c.bytes), c.utf8) << c.bytes;
 }
 
+// A cut never splits a character, and checking both sides finds what checking the whole does.
+TEST(SheetText, Utf8CutKeepsCharactersWhole) {
+    const struct {
+        std::string bytes;
+        size_t cut;
+    } cases[] = {
+        {"", 0},
+        {"ab", 2},
+        {"a\xE5\xBC", 1},             // a character cut off
+        {"a\xE5\xBC\xA0", 1},         // a whole one goes with what follows
+        {utf8(u8"a\U0001F600"), 1},   // four bytes
+        {"\xE5", 0},                  // a lead byte alone
+        {"a\x80", 2},                 // a stray continuation byte: no character
+        {"\xF0\x80\x80\x80\x80", 5},  // more continuation bytes than fit one
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(utf8Cut(c.bytes), c.cut) << c.bytes;
+        const std::string_view bytes(c.bytes);
+        const size_t cut = utf8Cut(bytes);
+        const bool valid = isUtf8(bytes);
+        if (valid) {
+            EXPECT_TRUE(isUtf8(bytes.substr(0, cut)) && isUtf8(bytes.substr(cut)));
+        }
+    }
+}
+
 TEST(SheetText, EncodingDetectedAndConverted) {
     const struct {
         const char* name;
