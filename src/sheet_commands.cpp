@@ -135,6 +135,18 @@ int importCommand(Store& store, Sheet sheet, const std::string& path, const std:
         std::cout << "  无法读取文件 " << shown << "。\n";
         return kNothingDone;
     }
+    // A workbook or UTF-16 text read as rows would show its bytes as column names.
+    if (file.kind() == FileKind::workbook) {
+        std::cout << "  " << shown
+                  << " 不是 CSV 文件（看来是 Excel 工作簿）：请在 Excel 中另存为“CSV "
+                     "UTF-8（逗号分隔）”。\n";
+        return kNothingDone;
+    }
+    if (file.kind() == FileKind::utf16) {
+        std::cout << "  " << shown
+                  << " 不是 CSV 文件（看来是 UTF-16 文本）：请另存为“CSV UTF-8（逗号分隔）”。\n";
+        return kNothingDone;
+    }
     CrewManager& manager = commandRegister();
     if (!store.loadRegister(manager)) return kNothingDone;
     manager.account = account;

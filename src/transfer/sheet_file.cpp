@@ -44,6 +44,8 @@ OpenResult SheetFile::open(const std::string& path) {
         held += static_cast<size_t>(n);
         const std::string_view bytes(buffer.data(), held);
         if (first) {
+            kind_ = fileKindOf(bytes);
+            if (kind_ != FileKind::text) return OpenResult::ok;
             marked_ = bytes.starts_with(kUtf8Mark);
             first = false;
         }
@@ -71,6 +73,7 @@ bool SheetFile::readBlock() {
 
 bool SheetFile::more(SheetText& text, size_t keepFrom) {
     dropTextBefore(text, keepFrom);
+    if (kind_ != FileKind::text) return false;
     // At least as much as is kept: a record that runs on for several parts is then read again
     // only a bounded number of times (and the reader stops at one past its limit).
     const size_t wanted = std::max(kBlock, text.gbk.size());

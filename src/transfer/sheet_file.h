@@ -13,6 +13,9 @@
 class SheetFile {
   public:
     OpenResult open(const std::string& path);
+    // What the file's first bytes say it is. A file that is no text is not read further: it
+    // gives no part.
+    FileKind kind() const { return kind_; }
     // The file's LF bytes.
     size_t lineEnds() const { return lineEnds_; }
     // Drops the text before keepFrom (a record cut off at the end of the last part is kept) and
@@ -27,6 +30,7 @@ class SheetFile {
     bool readBlock();
 
     InputFile file_;
+    FileKind kind_ = FileKind::text;
     bool utf8_ = false;
     bool marked_ = false;
     bool first_ = true;   // the mark is left out of the first part

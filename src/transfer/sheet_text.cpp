@@ -1,5 +1,6 @@
 #include "transfer/sheet_text.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -22,6 +23,31 @@ bool readNumber(std::string_view text, size_t& pos, size_t fewest, size_t most, 
 }
 
 }  // namespace
+
+FileKind fileKindOf(std::string_view firstBytes) {
+    if (firstBytes.starts_with("PK\x03\x04") ||
+        firstBytes.starts_with("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1")) {
+        return FileKind::workbook;
+    }
+    if (firstBytes.starts_with("\xFF\xFE") || firstBytes.starts_with("\xFE\xFF")) {
+        return FileKind::utf16;
+    }
+    // GBK and UTF-8 text has no NUL at all. UTF-16 has one in every ASCII character (the
+    // commas, digits and line ends of a sheet), always on the same side of its byte pair; a
+    // stray NUL or two in a text file are left for the rows to refuse.
+    const std::string_view start =
+        firstBytes.substr(0, std::min(firstBytes.size(), kFileKindBytes));
+    const size_t pairs = start.size() / 2;
+    size_t nulls[2] = {0, 0};
+    for (size_t at = 0; at < pairs * 2; ++at) {
+        if (start[at] == '\0') ++nulls[at % 2];
+    }
+    const size_t onOneSide = std::max(nulls[0], nulls[1]);
+    if (std::min(nulls[0], nulls[1]) == 0 && onOneSide >= 2 && onOneSide * 8 >= pairs) {
+        return FileKind::utf16;
+    }
+    return FileKind::text;
+}
 
 bool isUtf8(std::string_view bytes) {
     const size_t size = bytes.size();

@@ -14,6 +14,15 @@ struct SheetText {
     std::vector<size_t> unmapped;
 };
 
+// What a file is taken for by its first bytes: text, or one of the files a clerk may give for a
+// sheet by mistake, which are refused before anything in them is read as rows.
+enum class FileKind { text, workbook, utf16 };
+// An Excel workbook by its signature (.xlsx is a zip, .xls an OLE2 compound file); UTF-16 text
+// by its byte order mark or, without one, by NUL bytes on one side of each byte pair only.
+FileKind fileKindOf(std::string_view firstBytes);
+// How many first bytes fileKindOf looks at, at most.
+inline constexpr size_t kFileKindBytes = 1024;
+
 // A file that begins with the UTF-8 byte order mark, or that is valid UTF-8 throughout, is
 // UTF-8 (as spreadsheets save "CSV UTF-8") and is converted, without its mark; any other file is
 // taken to be GBK already.

@@ -277,6 +277,57 @@ TEST(SheetExchange, FilesThatCannotBeReadOrWritten) {
     }
 }
 
+// A workbook or a UTF-16 text file is named for what it is, before any row and without a byte
+// of it on the screen, whether it is checked or imported.
+TEST(SheetImport, WorkbooksAndUtf16TextRefusedBeforeAnyRow) {
+    using namespace std::string_literals;
+    const auto utf16 = [](const std::u16string& text, bool bigEnd) {
+        std::string bytes;
+        for (const char16_t unit : text) {
+            const char low = static_cast<char>(unit & 0xFF);
+            const char high = static_cast<char>(unit >> 8);
+            bytes += bigEnd ? std::string{high, low} : std::string{low, high};
+        }
+        return bytes;
+    };
+    const std::u16string rows =
+        u"工号,姓名,性别,出生日期,职务,联系电话\r\nC002,乙,女,1990-06-30,大副,1\r\n";
+    const std::string workbook =
+        "  名单 不是 CSV 文件（看来是 Excel 工作簿）：请在 Excel 中另存为“CSV "
+        "UTF-8（逗号分隔）”。\n";
+    const std::string text16 =
+        "  名单 不是 CSV 文件（看来是 UTF-16 文本）：请另存为“CSV UTF-8（逗号分隔）”。\n";
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::string out;
+    } cases[] = {
+        {"xlsx",
+         "PK\x03\x04\x14\x00\x06\x00\x08\x00\x00\x00!\x00"s + "[Content_Types].xml,\n\x1B[2J",
+         workbook},
+        {"xls", "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"s + std::string(600, '\0') + kCrewHeader,
+         workbook},
+        {"UTF-16LE with its mark", "\xFF\xFE" + utf16(rows, false), text16},
+        {"UTF-16BE with its mark", "\xFE\xFF" + utf16(rows, true), text16},
+        {"UTF-16LE without a mark", utf16(rows, false), text16},
+    };
+    for (const auto& c : cases) {
+        for (const bool check : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (check ? ", checked" : ", imported"));
+            Workdir dir;
+            writeOneCrewMember(dir);
+            dir.write("名单", c.bytes);
+            const auto before = dir.files();
+            const RunResult r = check ? command(dir, {"import", "--check", "crew", "名单"})
+                                      : command(dir, {"import", "crew", "名单"}, kAdminLogin);
+            EXPECT_EQ(r.out, (check ? "" : kLogin) + c.out);
+            EXPECT_EQ(r.err, "");
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(dir.files(), before);
+        }
+    }
+}
+
 // A sheet never takes the place of one of the register's own files, whatever the name it is
 // given: each file of the folder, one not made yet, other spellings of its path, a save's
 // temporary file, a hard link elsewhere.

@@ -99,6 +99,30 @@ TEST(SheetFile, MissingFileRefused) {
     EXPECT_EQ(file.open(dir.file("none.csv")), OpenResult::missing);
 }
 
+// A workbook or UTF-16 text is known by its first bytes and gives no text to read rows from.
+TEST(SheetFile, FilesThatAreNoTextGiveNoPart) {
+    const std::string rows = utf8(u8"工号,姓名\nC001,张三\n");
+    const struct {
+        std::string bytes;
+        FileKind kind;
+    } cases[] = {
+        {"PK\x03\x04" + rows + std::string(3000000, 'x'), FileKind::workbook},
+        {"\xFF\xFE" + rows, FileKind::utf16},
+        {rows, FileKind::text},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.kind));
+        TempDir dir;
+        dir.write("sheet.csv", c.bytes);
+        SheetFile file;
+        ASSERT_EQ(file.open(dir.file("sheet.csv")), OpenResult::ok);
+        EXPECT_EQ(file.kind(), c.kind);
+        SheetText text;
+        EXPECT_EQ(file.more(text, 0), c.kind == FileKind::text);
+        EXPECT_FALSE(file.failed());
+    }
+}
+
 // Refused rows on both sides of the parts' ends keep their line numbers, and a key of a row in
 // one part is known in the next.
 TEST(SheetFile, RowsCheckedAcrossParts) {

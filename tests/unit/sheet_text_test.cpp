@@ -135,3 +135,49 @@ TEST(SheetText, DatesAsSpreadsheetsWriteThem) {
         EXPECT_EQ(date.toString(), c.stored ? c.stored : "2000-01-01") << c.text;
     }
 }
+
+TEST(SheetText, WorkbooksAndUtf16KnownByTheirFirstBytes) {
+    using namespace std::string_literals;
+    // A sheet's header and a row in UTF-16 without a mark: NULs on one side of the pairs.
+    const auto utf16 = [](std::u16string text, bool bigEnd) {
+        std::string bytes;
+        for (const char16_t unit : text) {
+            const char low = static_cast<char>(unit & 0xFF);
+            const char high = static_cast<char>(unit >> 8);
+            bytes += bigEnd ? std::string{high, low} : std::string{low, high};
+        }
+        return bytes;
+    };
+    const std::u16string chineseHeader = u"工号,姓名,性别,出生日期,职务,联系电话\r\n";
+    const std::string gbkRows = "工号,姓名\r\nC001,张三\r\n";
+    const struct {
+        const char* name;
+        std::string bytes;
+        FileKind kind;
+    } cases[] = {
+        {"xlsx", "PK\x03\x04\x14\x00\x06\x00"s + "[Content_Types].xml", FileKind::workbook},
+        {"xls", "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1\x00\x00"s, FileKind::workbook},
+        {"the signature cut short", "\xD0\xCF\x11\xE0\xA1\xB1"s, FileKind::text},
+        {"a zip's other records", "PK\x05\x06"s, FileKind::text},
+        {"PK in a text", "PK,C001\n", FileKind::text},
+        {"UTF-16LE with its mark", "\xFF\xFE"s + utf16(u"C001", false), FileKind::utf16},
+        {"UTF-16BE with its mark", "\xFE\xFF"s + utf16(u"C001", true), FileKind::utf16},
+        {"a mark alone", "\xFF\xFE", FileKind::utf16},
+        {"UTF-16LE, Chinese header",
+         utf16(chineseHeader + u"C001,张三,男,1990-01-02,船长,1\r\n", false), FileKind::utf16},
+        {"UTF-16BE, Chinese header alone", utf16(chineseHeader, true), FileKind::utf16},
+        {"UTF-16LE, ASCII", utf16(u"a,b\n", false), FileKind::utf16},
+        {"UTF-16 far into the file",
+         std::string(kFileKindBytes, 'x') + utf16(u"C001,C002,C003", false), FileKind::text},
+        {"GBK", gbkRows, FileKind::text},
+        {"UTF-8 with its mark", "\xEF\xBB\xBF" + utf8(u8"工号,姓名\r\n"), FileKind::text},
+        {"a NUL in a text", gbkRows + "C002,\0x\n"s, FileKind::text},
+        {"a few NULs on one side in a longer text", gbkRows + "C002,\0x\0y\n"s + gbkRows,
+         FileKind::text},
+        {"NULs on both sides", "a\0\0b\0\0"s, FileKind::text},
+        {"nothing", "", FileKind::text},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(fileKindOf(c.bytes), c.kind) << c.name;
+    }
+}
