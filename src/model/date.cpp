@@ -32,8 +32,7 @@ int monthLength(int year, int month) {
 
 bool fieldsValid(int year, int month, int day) {
     if (year < 1900 || year > 2200) return false;
-    if (month < 1 || month > 12) return false;
-    return day >= 1 && day <= monthLength(year, month);
+    return isCalendarDay(year, month, day);
 }
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
@@ -45,6 +44,11 @@ int digits(std::string_view text, size_t from, size_t count) {
 }
 
 }  // namespace
+
+bool isCalendarDay(int year, int month, int day) {
+    if (month < 1 || month > 12) return false;
+    return day >= 1 && day <= monthLength(year, month);
+}
 
 bool Date::parse(std::string_view text, Date& target) {
     if (text.size() != 10) return false;

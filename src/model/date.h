@@ -24,4 +24,8 @@ struct Date {
     bool writeTo(char* at) const;
 };
 
+// Whether the month and the day name a day of that year's calendar, whatever the year (a date
+// the register keeps is also of a year from 1900 to 2200).
+bool isCalendarDay(int year, int month, int day);
+
 std::ostream& operator<<(std::ostream& out, const Date& date);

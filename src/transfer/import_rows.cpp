@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 #include "console/text.h"
 #include "model/certificate.h"
@@ -28,6 +29,22 @@ std::string_view trimmedValue(std::string_view cell) {
     const size_t first = cell.find_first_not_of(' ');
     if (first == std::string_view::npos) return {};
     return valueOfCell(cell.substr(first, cell.find_last_not_of(' ') - first + 1));
+}
+
+// The refusal of a date cell that holds no date, or null: a date of the right shape that no
+// calendar has is named, any other with the dialogue's words.
+const char* dateRefusal(std::string_view text, Date& date, const char* wrongShape,
+                        std::string& reason) {
+    switch (readSheetDate(text, date)) {
+        case SheetDateRead::ok:
+            return nullptr;
+        case SheetDateRead::noSuchDay:
+            reason = "没有这一天：" + screenText(text) + "。";
+            return reason.c_str();
+        case SheetDateRead::wrongShape:
+            break;
+    }
+    return wrongShape;
 }
 
 // Takes out the elements at the places given, in ascending order.
@@ -77,7 +94,7 @@ class RowChecker {
         if (unmapped) {
             refusal = kNotGbk;
         } else if (sheet_ == Sheet::crew) {
-            refusal = checkCrew(record.line);
+            refusal = checkCrew(record.line, reason);
         } else {
             refusal = checkCert(record.line, reason);
         }
@@ -87,45 +104,48 @@ class RowChecker {
         }
     }
 
-    // Once every row is read: a row whose key a row above has is refused as taken, whatever
-    // else it was refused for (the key comes before what is typed after it).
+    // Once every row is read: a row whose key a row above has is refused as a repeat of the
+    // first row with the key, whatever else it was refused for (the key comes before what is
+    // typed after it).
     void finish() {
-        const std::vector<std::uint32_t> repeats =
+        const std::vector<RepeatedKeys::Repeat> repeats =
             fileKeys_.takeRepeats([this](std::uint32_t tag) { return keyText(tag); });
         if (repeats.empty()) return;
-        const char* taken = sheet_ == Sheet::crew ? kCrewIdTaken : kCertNoTaken;
-        std::vector<size_t> newlyRefused;  // the lines of rows that passed until now
-        std::vector<size_t> dropped;       // and their records
-        for (const std::uint32_t tag : repeats) {
-            if ((tag & kHeld) != 0) {
-                const HeldKey& held = held_[tag & ~kHeld];
+        // The rows that passed until now, by line, with their refusals, and their records.
+        std::vector<std::pair<size_t, std::string>> newlyRefused;
+        std::vector<size_t> dropped;
+        for (const RepeatedKeys::Repeat& repeat : repeats) {
+            const size_t line = lineOf(repeat.tag);
+            std::string refusal = rowRefusal(line, repeatRefusal(repeat));
+            if ((repeat.tag & kHeld) != 0) {
                 const auto refused =
-                    std::lower_bound(refusalLines_.begin(), refusalLines_.end(), held.line);
-                if (refused != refusalLines_.end() && *refused == held.line) {
+                    std::lower_bound(refusalLines_.begin(), refusalLines_.end(), line);
+                if (refused != refusalLines_.end() && *refused == line) {
                     plan_.refusals[static_cast<size_t>(refused - refusalLines_.begin())] =
-                        rowRefusal(held.line, taken);
+                        std::move(refusal);
                     continue;
                 }
-                newlyRefused.push_back(held.line);
             } else {
-                newlyRefused.push_back(plan_.lines[tag]);
-                dropped.push_back(tag);
+                dropped.push_back(repeat.tag);
             }
+            newlyRefused.emplace_back(line, std::move(refusal));
             --plan_.accepted;
         }
         // The refusals stay in the file's order.
-        std::sort(newlyRefused.begin(), newlyRefused.end());
+        std::sort(newlyRefused.begin(), newlyRefused.end(),
+                  [](const auto& a, const auto& b) { return a.first < b.first; });
         std::vector<std::string> refusals;
         refusals.reserve(plan_.refusals.size() + newlyRefused.size());
         size_t next = 0;
         for (size_t i = 0; i < plan_.refusals.size(); ++i) {
-            for (; next < newlyRefused.size() && newlyRefused[next] < refusalLines_[i]; ++next) {
-                refusals.push_back(rowRefusal(newlyRefused[next], taken));
+            for (; next < newlyRefused.size() && newlyRefused[next].first < refusalLines_[i];
+                 ++next) {
+                refusals.push_back(std::move(newlyRefused[next].second));
             }
             refusals.push_back(std::move(plan_.refusals[i]));
         }
         for (; next < newlyRefused.size(); ++next) {
-            refusals.push_back(rowRefusal(newlyRefused[next], taken));
+            refusals.push_back(std::move(newlyRefused[next].second));
         }
         plan_.refusals = std::move(refusals);
         std::sort(dropped.begin(), dropped.end());
@@ -146,7 +166,7 @@ class RowChecker {
     }
 
     // The order of the add dialogue: the staff number, then what is typed, then the date.
-    const char* checkCrew(size_t line) {
+    const char* checkCrew(size_t line, std::string& reason) {
         const std::string_view id = value(crewIdColumn);
         const KeySet::Key idKey = KeySet::keyOf(id);
         if (const char* refusal = crewIdRefusal(id, !id.empty() && crewIds_.contains(idKey))) {
@@ -162,7 +182,7 @@ class RowChecker {
             refusal = controlRefusal({id, name, gender, birthText, rank, phone});
         }
         Date birth;
-        if (refusal == nullptr && !parseSheetDate(birthText, birth)) refusal = kBirthDateWrong;
+        if (refusal == nullptr) refusal = dateRefusal(birthText, birth, kBirthDateWrong, reason);
         // A staff number that a row above has refuses the row before all this (finish).
         noteKey(idKey, line, refusal != nullptr);
         if (refusal != nullptr) return refusal;
@@ -241,8 +261,11 @@ class RowChecker {
         }
         Date issue;
         Date expiry;
-        if (!parseSheetDate(issueText, issue) || !parseSheetDate(expiryText, expiry)) {
-            return kCertDateWrong;
+        if (const char* refusal = dateRefusal(issueText, issue, kCertDateWrong, reason)) {
+            return refusal;
+        }
+        if (const char* refusal = dateRefusal(expiryText, expiry, kCertDateWrong, reason)) {
+            return refusal;
         }
         cert.reset(createCertificate(type, std::string(certNo), std::string(owner),
                                      std::string(name), std::string(issuer), issue, expiry,
@@ -273,6 +296,18 @@ class RowChecker {
         }
         fileKeys_.add(key.hash, kHeld | static_cast<std::uint32_t>(held_.size()));
         held_.push_back({copyOf(key.text), line});
+    }
+
+    // The line of the row a key was noted for.
+    size_t lineOf(std::uint32_t tag) const {
+        return (tag & kHeld) != 0 ? held_[tag & ~kHeld].line : plan_.lines[tag];
+    }
+
+    // The key is shown as any stored value is: a refused row's key may hold control bytes.
+    std::string repeatRefusal(const RepeatedKeys::Repeat& repeat) const {
+        return std::string(sheet_ == Sheet::crew ? "工号 " : "证书编号 ") +
+               screenText(keyText(repeat.tag)) + " 与第 " + std::to_string(lineOf(repeat.first)) +
+               " 行重复。";
     }
 
     std::string_view keyText(std::uint32_t tag) const {

@@ -14,7 +14,7 @@ constexpr std::uint32_t kValues = std::uint32_t(1) << kBits;
 
 void RepeatedKeys::reserve(size_t keys) { reserveLarge(entries_, keys); }
 
-std::vector<std::uint32_t> RepeatedKeys::takeRepeats(
+std::vector<RepeatedKeys::Repeat> RepeatedKeys::takeRepeats(
     const std::function<std::string_view(std::uint32_t tag)>& textOf) {
     // Sorted by hash, least significant bits first; each pass keeps the order of the one
     // before among equal bits, so keys of one hash stay in the order they were added.
@@ -34,8 +34,9 @@ std::vector<std::uint32_t> RepeatedKeys::takeRepeats(
 
     // Among the keys of one hash, a key equal to one before it is a repeat. Sorted by text, a
     // run keeps the order of adding among equal texts: all but the first of each are repeats
-    // (and a file made to give many keys one hash costs a sort, not a comparison of each pair).
-    std::vector<std::uint32_t> repeats;
+    // of that first (and a file made to give many keys one hash costs a sort, not a comparison
+    // of each pair).
+    std::vector<Repeat> repeats;
     std::vector<std::uint32_t> run;
     for (size_t first = 0; first < entries_.size();) {
         size_t end = first + 1;
@@ -46,8 +47,13 @@ std::vector<std::uint32_t> RepeatedKeys::takeRepeats(
             std::stable_sort(run.begin(), run.end(), [&](std::uint32_t a, std::uint32_t b) {
                 return textOf(a) < textOf(b);
             });
+            size_t original = 0;  // the first of the texts equal to run[i]
             for (size_t i = 1; i < run.size(); ++i) {
-                if (textOf(run[i]) == textOf(run[i - 1])) repeats.push_back(run[i]);
+                if (textOf(run[i]) == textOf(run[original])) {
+                    repeats.push_back({run[i], run[original]});
+                } else {
+                    original = i;
+                }
             }
         }
         first = end;

@@ -16,9 +16,14 @@ class RepeatedKeys {
     // Adds the next key by its hash (KeySet::keyOf) and a tag of the caller's that finds its
     // text again.
     void add(std::uint32_t hash, std::uint32_t tag) { entries_.push_back({hash, tag}); }
-    // The tags of the keys equal to a key added before them, in no particular order; textOf
-    // gives a key's text by its tag. Once only: the keys are gone after.
-    std::vector<std::uint32_t> takeRepeats(
+    // A key equal to one added before it, and the first key added of that text.
+    struct Repeat {
+        std::uint32_t tag;
+        std::uint32_t first;
+    };
+    // The keys equal to a key added before them, in no particular order; textOf gives a key's
+    // text by its tag. Once only: the keys are gone after.
+    std::vector<Repeat> takeRepeats(
         const std::function<std::string_view(std::uint32_t tag)>& textOf);
 
   private:

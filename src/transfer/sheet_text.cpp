@@ -141,26 +141,28 @@ size_t lineEnds(std::string_view text) {
     return count;
 }
 
-bool parseSheetDate(std::string_view text, Date& date) {
-    if (text.size() < 8 || text.size() > 10) return false;
+SheetDateRead readSheetDate(std::string_view text, Date& date) {
+    constexpr SheetDateRead kWrong = SheetDateRead::wrongShape;
+    if (text.size() < 8 || text.size() > 10) return kWrong;
     size_t pos = 0;
     int year = 0;
     int month = 0;
     int day = 0;
-    if (!readNumber(text, pos, 4, 4, year) || pos >= text.size()) return false;
+    if (!readNumber(text, pos, 4, 4, year) || pos >= text.size()) return kWrong;
     const char separator = text[pos];
-    if (separator != '-' && separator != '/') return false;
+    if (separator != '-' && separator != '/') return kWrong;
     ++pos;
     if (!readNumber(text, pos, 1, 2, month) || pos >= text.size() || text[pos] != separator) {
-        return false;
+        return kWrong;
     }
     ++pos;
-    if (!readNumber(text, pos, 1, 2, day) || pos != text.size()) return false;
+    if (!readNumber(text, pos, 1, 2, day) || pos != text.size()) return kWrong;
+    if (!isCalendarDay(year, month, day)) return SheetDateRead::noSuchDay;
     Date parsed;
     parsed.year = year;
     parsed.month = month;
     parsed.day = day;
-    if (!parsed.isValid()) return false;
+    if (!parsed.isValid()) return kWrong;
     date = parsed;
-    return true;
+    return SheetDateRead::ok;
 }

@@ -43,5 +43,11 @@ size_t utf8Cut(std::string_view bytes);
 size_t lineEnds(std::string_view text);
 
 // A date as spreadsheets write it: YYYY-MM-DD, or YYYY-M-D or YYYY/M/D with one- or two-digit
-// month and day. False, with the target unchanged, when it is none of these or no valid date.
-bool parseSheetDate(std::string_view text, Date& date);
+// month and day. Anything else is refused as of the wrong shape, and so is a calendar day the
+// register keeps no date of (a year before 1900 or after 2200); a month or day of the right shape
+// that no calendar has is told apart. The target is changed only for a date.
+enum class SheetDateRead { ok, wrongShape, noSuchDay };
+SheetDateRead readSheetDate(std::string_view text, Date& date);
+inline bool parseSheetDate(std::string_view text, Date& date) {
+    return readSheetDate(text, date) == SheetDateRead::ok;
+}

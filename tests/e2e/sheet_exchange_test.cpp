@@ -102,9 +102,15 @@ TEST(SheetImport, FilesOfEveryFormCheckedAsTheDialoguesCheck) {
              "B1,C001,3,证," + sheetDay(-1) + "," + sheetDay(9) + ",局,,,,,消防\n" +
              "B2,C404,3,证," + sheetDay(-1) + "," + sheetDay(9) + ",局,,,,,消防\n" + ",C001,3,证," +
              sheetDay(-1) + "," + sheetDay(9) + ",局,,,,,消防\n",
-         "  第 2 行：该证书编号已存在！\n  第 4 行：该证书编号已存在！\n"
+         "  第 2 行：该证书编号已存在！\n  第 4 行：证书编号 B1 与第 3 行重复。\n"
          "  第 5 行：未找到该船员。\n  第 6 行：证书编号不能为空\n"
          "  共 4 行有误，未导入任何记录。\n",
+         1},
+        {"a staff number repeated, days no calendar has", "crew",
+         excelUtf8(kCrewHeader + "C002,乙,女,1990/6/31,大副,1\nC003,丙,男,1990-06-30,,\n" +
+                   "C002,丁,男,1990-06-30,,\nC004,戊,男,2029-02-30,,\n"),
+         "  第 2 行：没有这一天：1990/6/31。\n  第 4 行：工号 C002 与第 2 行重复。\n"
+         "  第 5 行：没有这一天：2029-02-30。\n  共 3 行有误，未导入任何记录。\n",
          1},
         {"only a header", "crew", kCrewHeader, "  检查通过，可导入船员 0 人。\n", 0},
     };
@@ -137,7 +143,8 @@ TEST(SheetImport, OneRefusedRowAndNothingIsSaved) {
                            "C005,戊,男,1990-06-30,水手,1\n");
     const auto before = dir.files();
     const RunResult r = command(dir, {"import", "crew", "b.csv"}, kAdminLogin);
-    EXPECT_EQ(r.out, kLogin + "  第 3 行：出生日期格式错误！\n  共 1 行有误，未导入任何记录。\n");
+    EXPECT_EQ(r.out,
+              kLogin + "  第 3 行：没有这一天：1990-02-30。\n  共 1 行有误，未导入任何记录。\n");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(dir.files(), before);
 

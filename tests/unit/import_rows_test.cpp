@@ -72,14 +72,14 @@ TEST(ImportRows, CrewRowsRefusedWithTheDialoguesWords) {
     EXPECT_EQ(plan.refusals, (std::vector<std::string>{
                                  "  第 3 行：工号不能为空。",
                                  "  第 4 行：该工号已存在！",
-                                 "  第 5 行：该工号已存在！",
+                                 "  第 5 行：工号 C002 与第 2 行重复。",
                                  "  第 6 行：输入内容不能包含制表符。",
                                  "  第 7 行：输入内容不能包含控制字符。",
-                                 "  第 9 行：出生日期格式错误！",
+                                 "  第 9 行：没有这一天：1990-02-30。",
                                  "  第 10 行：出生日期格式错误！",
                                  "  第 11 行：输入内容不能包含控制字符。",
-                                 "  第 15 行：该工号已存在！",
-                                 "  第 17 行：该工号已存在！",
+                                 "  第 15 行：工号 C005 与第 9 行重复。",
+                                 "  第 17 行：工号 C009 与第 16 行重复。",
                              }));
     EXPECT_EQ(keysOf(plan), (std::vector<std::string>{"C002", "C008", "C009"}));
     ASSERT_EQ(plan.additions.size(), 3u);
@@ -131,9 +131,9 @@ TEST(ImportRows, CertificateRowsRefusedWithTheDialoguesWords) {
                                  "  第 7 行：类别输入有误。",
                                  "  第 8 行：类别输入有误。",
                                  "  第 9 行：该证书编号已存在！",
-                                 "  第 10 行：该证书编号已存在！",
+                                 "  第 10 行：证书编号 A1 与第 2 行重复。",
                                  "  第 11 行：证书编号不能为空",
-                                 "  第 12 行：日期格式错误，应为 YYYY-MM-DD。",
+                                 "  第 12 行：没有这一天：2024-13-01。",
                                  "  第 13 行：日期格式错误，应为 YYYY-MM-DD。",
                                  "  第 14 行：到期日期必须晚于发证日期",
                                  "  第 15 行：职务不能为空",
@@ -144,8 +144,8 @@ TEST(ImportRows, CertificateRowsRefusedWithTheDialoguesWords) {
                                  "  第 21 行：培训项目不能为空",
                                  "  第 22 行：输入内容不能包含制表符。",
                                  "  第 23 行：输入内容不能包含控制字符。",
-                                 "  第 26 行：该证书编号已存在！",
-                                 "  第 27 行：该证书编号已存在！",
+                                 "  第 26 行：证书编号 A1 与第 2 行重复。",
+                                 "  第 27 行：证书编号 X5 与第 12 行重复。",
                              }));
     EXPECT_EQ(keysOf(plan), (std::vector<std::string>{"A1", "H2", "T3", "Y4", "Y8"}));
     ASSERT_EQ(plan.additions.size(), 5u);
@@ -159,6 +159,58 @@ TEST(ImportRows, CertificateRowsRefusedWithTheDialoguesWords) {
               "H2\tC001\t2\t健康证\t" + day(-10) + "\t" + day(300) + "\t局\t医院\t合格");
     EXPECT_EQ(certLineOf(*plan.additions.certs[2]),
               "T3\tC001\t3\t培训合格证\t" + day(-10) + "\t" + day(300) + "\t局\t基本安全\t");
+}
+
+// A row whose key a row above has names the key and the first row with it, whether that row
+// passed or not; a key the register has keeps the dialogue's words. A date of the right shape
+// that no calendar has is named.
+TEST(ImportRows, RepeatsAndImpossibleDatesNamed) {
+    const std::string dates = "," + sheetDay(-10) + "," + sheetDay(300) + ",局,";
+    const struct {
+        const char* name;
+        Sheet sheet;
+        std::string csv;
+        std::vector<std::string> refusals;
+    } cases[] = {
+        {"a staff number three times",
+         Sheet::crew,
+         kCrewHeader + "C002,乙,女,1990-01-02,大副,1\nC003,丙,男,1990-01-02,水手,1\n" +
+             "C002,丁,男,1990-01-02,水手,1\nC002,戊,男,1990-01-02,水手,1\n",
+         {"  第 4 行：工号 C002 与第 2 行重复。", "  第 5 行：工号 C002 与第 2 行重复。"}},
+        {"the first row refused, the key shown as the screen shows it",
+         Sheet::crew,
+         kCrewHeader + "C\x1B[2J,乙,女,1990-01-02,大副,1\nC\x1B[2J,丙,男,1990-01-02,水手,1\n",
+         {"  第 2 行：输入内容不能包含控制字符。", "  第 3 行：工号 C?[2J 与第 2 行重复。"}},
+        {"a staff number the register has, twice",
+         Sheet::crew,
+         kCrewHeader + "C001,乙,女,1990-01-02,大副,1\nC001,丙,男,1990-01-02,水手,1\n",
+         {"  第 2 行：该工号已存在！", "  第 3 行：该工号已存在！"}},
+        {"dates of birth",
+         Sheet::crew,
+         kCrewHeader + "C002,乙,女,2029-02-30,大副,1\nC003,丙,男,1990/2/29,水手,1\n" +
+             "C004,丁,男,1899-12-31,水手,1\nC005,戊,男,1990-2-30 ,水手,1\n" +
+             "C006,己,男,1992/2/29,水手,1\n",
+         {"  第 2 行：没有这一天：2029-02-30。", "  第 3 行：没有这一天：1990/2/29。",
+          "  第 4 行：出生日期格式错误！", "  第 5 行：没有这一天：1990-2-30。"}},
+        {"a certificate number repeated",
+         Sheet::certs,
+         kCertHeader + "B1,C001,3,证" + dates + ",,,,消防\nB2,C001,3,证" + dates +
+             ",,,,消防\nB1,C001,3,证" + dates + ",,,,\nB1,C001,3,证" + dates + ",,,,消防\n",
+         {"  第 4 行：证书编号 B1 与第 2 行重复。", "  第 5 行：证书编号 B1 与第 2 行重复。"}},
+        {"issue and expiry dates",
+         Sheet::certs,
+         kCertHeader + "B1,C001,3,证,2024-02-30," + sheetDay(300) + ",局,,,,,消防\n" +
+             "B2,C001,3,证," + sheetDay(-10) + ",2031/4/31,局,,,,,消防\n" +
+             "B3,C001,3,证,2024.1.1,2031/4/31,局,,,,,消防\n",
+         {"  第 2 行：没有这一天：2024-02-30。", "  第 3 行：没有这一天：2031/4/31。",
+          "  第 4 行：日期格式错误，应为 YYYY-MM-DD。"}},
+    };
+    const Register reg;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(reg.plan(c.sheet, c.csv).refusals, c.refusals);
+        EXPECT_EQ(reg.plan(c.sheet, c.csv, false).refusals, c.refusals);
+    }
 }
 
 // The owner each certificate is handed to the save with: the register's first crew member of

@@ -118,20 +118,27 @@ TEST(SheetText, ToUtf8AndBack) {
 TEST(SheetText, DatesAsSpreadsheetsWriteThem) {
     const struct {
         const char* text;
-        const char* stored;  // nullptr: refused
+        const char* stored;      // nullptr: refused
+        bool noSuchDay = false;  // refused as a day no calendar has, not for its shape
     } cases[] = {
-        {"2024-03-05", "2024-03-05"}, {"2024-3-5", "2024-03-05"},   {"2024/3/5", "2024-03-05"},
-        {"2024/03/05", "2024-03-05"}, {"2024/12/31", "2024-12-31"}, {"2024-2-29", "2024-02-29"},
-        {"2023/2/29", nullptr},       {"2024/13/1", nullptr},       {"2024-0-1", nullptr},
-        {"2024/3-5", nullptr},        {"24/3/5", nullptr},          {"2024/003/5", nullptr},
-        {"2024.3.5", nullptr},        {" 2024/3/5", nullptr},       {"2024/3/5 0:00", nullptr},
-        {"1899/12/31", nullptr},      {"2201/1/1", nullptr},        {"", nullptr},
-        {"2024//5", nullptr},         {"2024/3/", nullptr},
+        {"2024-03-05", "2024-03-05"},  {"2024-3-5", "2024-03-05"},    {"2024/3/5", "2024-03-05"},
+        {"2024/03/05", "2024-03-05"},  {"2024/12/31", "2024-12-31"},  {"2024-2-29", "2024-02-29"},
+        {"2023/2/29", nullptr, true},  {"2024/13/1", nullptr, true},  {"2024-0-1", nullptr, true},
+        {"2029-02-30", nullptr, true}, {"2029-04-31", nullptr, true}, {"2029/2/0", nullptr, true},
+        {"2024-00-00", nullptr, true}, {"1899-02-29", nullptr, true}, {"2300/13/1", nullptr, true},
+        {"2024/3-5", nullptr},         {"24/3/5", nullptr},           {"2024/003/5", nullptr},
+        {"2024.3.5", nullptr},         {" 2024/3/5", nullptr},        {"2024/3/5 0:00", nullptr},
+        {"1899/12/31", nullptr},       {"2201/1/1", nullptr},         {"", nullptr},
+        {"2024//5", nullptr},          {"2024/3/", nullptr},          {"2029-02-30x", nullptr},
     };
     for (const auto& c : cases) {
         Date date{2000, 1, 1};
-        const bool parsed = parseSheetDate(c.text, date);
-        EXPECT_EQ(parsed, c.stored != nullptr) << c.text;
+        const SheetDateRead read = readSheetDate(c.text, date);
+        EXPECT_EQ(read, c.stored      ? SheetDateRead::ok
+                        : c.noSuchDay ? SheetDateRead::noSuchDay
+                                      : SheetDateRead::wrongShape)
+            << c.text;
+        EXPECT_EQ(parseSheetDate(c.text, date), c.stored != nullptr) << c.text;
         EXPECT_EQ(date.toString(), c.stored ? c.stored : "2000-01-01") << c.text;
     }
 }
