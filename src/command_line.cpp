@@ -86,12 +86,36 @@ bool parseDays(const std::string& text, int& days) {
     return true;
 }
 
+// The commands name the lines of the data files that make no record by their numbers, the
+// first five of them and then how many there are in all ("第 2、3、4、5、6 行等 9 行"): the
+// reader of a scheduler's mail finds them in the file without the menus. True when there was
+// any.
+bool noticeUnreadableLines(const CrewManager& manager) {
+    constexpr size_t kNamed = 5;
+    bool any = false;
+    const auto notice = [&](const std::string& file, const std::vector<size_t>& lines) {
+        if (lines.empty()) return;
+        std::string named;
+        for (size_t i = 0; i < lines.size() && i < kNamed; ++i) {
+            if (i > 0) named += "、";
+            named += std::to_string(lines[i]);
+        }
+        std::cout << "  注意：" << file << " 第 " << named << " 行";
+        if (lines.size() > kNamed) std::cout << "等 " << lines.size() << " 行";
+        std::cout << "无法读取，保存时将移至 " << rejectedFileOf(file) << "。\n";
+        any = true;
+    };
+    notice(manager.crewFile, manager.crewRejectedLines);
+    notice(manager.certFile, manager.certRejectedLines);
+    return any;
+}
+
 int dueCommand(int days) {
     Store store;
     CrewManager manager("crew.txt", "cert.txt");
     if (!store.open() || !store.loadRegister(manager)) return kFailed;
     // A list with gaps is still sent: the lines that could not be read are named above it.
-    const bool gaps = noticeRejectedLines(manager);
+    const bool gaps = noticeUnreadableLines(manager);
     const size_t listed = showDue(manager, days);
     return listed > 0 || gaps ? kCertificatesDue : kDone;
 }
@@ -158,7 +182,7 @@ int restoreCommand(const std::string& key) {
     }
     CrewManager manager("crew.txt", "cert.txt");
     if (!store.loadRegister(manager)) return kFailed;
-    noticeRejectedLines(manager);
+    noticeUnreadableLines(manager);
     manager.account = account;
     const ChangeResult result = manager.apply(changes);
     printRestored(result, changes);

@@ -6,8 +6,8 @@ class CrewManager;
 // start's message and returns false.
 bool loadRegister(CrewManager& manager);
 
-// Names each data file that holds lines no record was made of, as the start does; true when
-// there was any.
+// Names each data file that holds lines no record was made of, as the start and the menus do;
+// true when there was any.
 bool noticeRejectedLines(const CrewManager& manager);
 
 // The program started with arguments: a command for a script or a scheduler, with no menus.

@@ -19,6 +19,9 @@ class CrewRegister {
     // to the side files (crew.txt.rejected, cert.txt.rejected).
     std::vector<std::string> crewRejected;
     std::vector<std::string> certRejected;
+    // Where each of them is in its file: the line number, counting from 1.
+    std::vector<size_t> crewRejectedLines;
+    std::vector<size_t> certRejectedLines;
     // The certificates' expiry days, for the headline figures. Whatever puts a certificate in
     // or takes one out of the lists above counts it here too (countIn and countOut for a crew
     // member's whole list); replaceCrews counts the new lists.

@@ -152,6 +152,8 @@ bool RegisterFiles::saveLocked(std::string lines, const TextPieces& more, bool& 
     journalFailed = saved.journalFailed;
     manager_.crewRejected.clear();
     manager_.certRejected.clear();
+    manager_.crewRejectedLines.clear();
+    manager_.certRejectedLines.clear();
     seen_ = ownStamps();
     return true;
 }

@@ -112,6 +112,8 @@ bool loadRegister(PgConnection& db, CrewManager& manager, std::string& error) {
     manager.replaceCrews(std::move(crews), std::move(expiryDays));
     manager.crewRejected.clear();
     manager.certRejected.clear();
+    manager.crewRejectedLines.clear();
+    manager.certRejectedLines.clear();
     manager.unreadableFile.clear();
     return true;
 }

@@ -140,6 +140,8 @@ bool readRegisterCopy(const std::string& path, CrewManager& manager, long long& 
         manager.replaceCrews({});
         manager.crewRejected.clear();
         manager.certRejected.clear();
+        manager.crewRejectedLines.clear();
+        manager.certRejectedLines.clear();
         return false;
     }
     mark = std::string(head[1]);

@@ -68,6 +68,9 @@ RegisterRead readRegister(const LineSource& crewLines, const LineSource& certLin
     std::vector<Crew*> fresh;
     std::vector<std::string> crewSkipped;
     std::vector<std::string> certSkipped;
+    std::vector<size_t> crewSkippedLines;
+    std::vector<size_t> certSkippedLines;
+    size_t lineNumber = 0;
     const auto refuse = [&](RegisterRead why) {
         for (Crew* crew : fresh) delete crew;
         return why;
@@ -75,11 +78,13 @@ RegisterRead readRegister(const LineSource& crewLines, const LineSource& certLin
 
     std::vector<std::string_view> fields;
     const OpenResult crewRead = crewLines([&](std::string_view line) {
+        ++lineNumber;
         splitFields(line, fields);
         if (Crew* crew = crewFromFields(fields)) {
             fresh.push_back(crew);
         } else if (!isBlankLine(line)) {
             crewSkipped.push_back(withoutCr(line));
+            crewSkippedLines.push_back(lineNumber);
         }
     });
     if (crewRead != OpenResult::ok) return refuse(RegisterRead::crewUnreadable);
@@ -94,7 +99,9 @@ RegisterRead readRegister(const LineSource& crewLines, const LineSource& certLin
     std::string_view lastId;
     Crew* lastOwner = nullptr;
     ExpiryDays expiryDays;
+    lineNumber = 0;
     const OpenResult certRead = certLines([&](std::string_view line) {
+        ++lineNumber;
         splitFields(line, fields);
         Crew* owner = nullptr;
         if (fields.size() >= CertField::required && !fields[CertField::number].empty()) {
@@ -112,6 +119,7 @@ RegisterRead readRegister(const LineSource& crewLines, const LineSource& certLin
             expiryDays.add(cert->expiryDate);
         } else if (!isBlankLine(line)) {
             certSkipped.push_back(withoutCr(line));
+            certSkippedLines.push_back(lineNumber);
         }
     });
     if (certRead != OpenResult::ok && certRead != OpenResult::missing) {
@@ -121,6 +129,8 @@ RegisterRead readRegister(const LineSource& crewLines, const LineSource& certLin
     reg.replaceCrews(std::move(fresh), std::move(expiryDays));
     reg.crewRejected = std::move(crewSkipped);
     reg.certRejected = std::move(certSkipped);
+    reg.crewRejectedLines = std::move(crewSkippedLines);
+    reg.certRejectedLines = std::move(certSkippedLines);
     return RegisterRead::ok;
 }
 

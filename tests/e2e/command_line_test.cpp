@@ -128,6 +128,64 @@ TEST(DueCommand, NothingToListAndRegisterThatCannotBeRead) {
     EXPECT_EQ(r.err, "");
 }
 
+// The commands name the lines that make no record by their numbers in the file, blank lines
+// counted and passed over: the first five, then how many in all. The menus keep their count.
+TEST(DueCommand, UnreadableLinesNamedByTheirNumbers) {
+    const std::string good = crewLine("C001", "船员甲", "男", "1985-04-12", "船长", "1");
+    const std::string cert =
+        certLine("T1", "C001", 3, "培训", "2020-01-01", dayFromToday(300), "局", "消防", "");
+    const auto bad = [](int count) {
+        std::string lines;
+        for (int i = 0; i < count; ++i) lines += "X" + std::to_string(i) + "\t坏行\r\n";
+        return lines;
+    };
+    const std::string notice = "无法读取，保存时将移至 ";
+    const struct {
+        const char* name;
+        std::string crew;
+        std::string certs;
+        std::string out;
+    } cases[] = {
+        {"two lines, after a blank one", good + "\n" + bad(2), cert,
+         "  注意：crew.txt 第 3、4 行" + notice + "crew.txt.rejected。\n"},
+        {"five", bad(5) + good, cert,
+         "  注意：crew.txt 第 1、2、3、4、5 行" + notice + "crew.txt.rejected。\n"},
+        {"nine, and a last line without its end", good + bad(8) + "X9", cert + bad(1),
+         "  注意：crew.txt 第 2、3、4、5、6 行等 9 行" + notice + "crew.txt.rejected。\n" +
+             "  注意：cert.txt 第 2 行" + notice + "cert.txt.rejected。\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Workdir dir;
+        dir.write("user.txt", standardUsers());
+        // A deletion for restore to undo, made while the files were whole.
+        dir.write("crew.txt", good + crewLine("C002", "船员乙", "男", "1985-04-12", "水手", "2"));
+        dir.write("cert.txt", cert);
+        ASSERT_EQ(dir.run(std::string(kAdminLogin) + "1\n5\nC002\ny\n").status, 0);
+        dir.write("crew.txt", c.crew);
+        dir.write("cert.txt", c.certs);
+        const RunResult r = command(dir, {"due"});
+        EXPECT_EQ(r.out,
+                  c.out + titleBlock("已过期及 30 天内到期的证书") + "  没有符合条件的证书。\n");
+        EXPECT_EQ(r.status, 3);
+        // restore names them the same way, after its login.
+        RunOptions options;
+        options.args = {"restore", "C002"};
+        const RunResult restore = dir.run(kAdminLogin, options);
+        EXPECT_TRUE(restore.out.starts_with("账号：密码：" + c.out)) << restore.out;
+        EXPECT_EQ(restore.status, 0);
+    }
+    // The menus count them, as before.
+    Workdir dir;
+    dir.write("user.txt", standardUsers());
+    dir.write("crew.txt", good + bad(2));
+    dir.write("cert.txt", cert);
+    const RunResult menu = dir.run(std::string(kAdminLogin) + "\n0\n");
+    EXPECT_NE(menu.out.find("  注意：crew.txt 中有 2 行" + notice + "crew.txt.rejected。\n"),
+              std::string::npos)
+        << menu.out;
+}
+
 TEST(DueCommand, ReadsBothFilesOfOneSaveBesideARunThatSaves) {
     if (testingWindowsProgram()) GTEST_SKIP() << "the test holds the lock through POSIX calls";
     Workdir dir;

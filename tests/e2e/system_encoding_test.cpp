@@ -133,8 +133,8 @@ TEST(SystemEncoding, RestoreTakesTheTypedAccountInTheSystemsEncoding) {
 
 TEST(DueCommand, UnreadableLinesAreNamedAndTheStatusIsThreeWithOrWithoutRows) {
     const std::string notices =
-        "  注意：crew.txt 中有 1 行无法读取，保存时将移至 crew.txt.rejected。\n"
-        "  注意：cert.txt 中有 1 行无法读取，保存时将移至 cert.txt.rejected。\n";
+        "  注意：crew.txt 第 2 行无法读取，保存时将移至 crew.txt.rejected。\n"
+        "  注意：cert.txt 第 2 行无法读取，保存时将移至 cert.txt.rejected。\n";
     const std::string title = titleBlock("已过期及 30 天内到期的证书");
     const struct {
         const char* what;
