@@ -1,6 +1,7 @@
 #include "storage/store_setting.h"
 
 #include <iostream>
+#include <vector>
 
 #include "platform/files.h"
 
@@ -28,6 +29,30 @@ bool readLine(std::string_view line, StoreSetting& setting, bool& seen) {
     setting.database = true;
     setting.connection = std::string(value);
     return true;
+}
+
+// The number of the first line that keeps the content from being a setting, which must not be
+// one. The lines are read in order up to the first that cannot be used, so the first k lines are
+// a setting exactly when that line comes after them: halving finds it in a few reads, however
+// long a file another clerk wrote.
+size_t faultyLine(std::string_view text) {
+    std::vector<size_t> ends;  // where each line ends, after its LF
+    for (size_t at = text.find('\n'); at != std::string_view::npos; at = text.find('\n', at + 1)) {
+        ends.push_back(at + 1);
+    }
+    if (ends.empty() || ends.back() < text.size()) ends.push_back(text.size());
+    size_t usable = 0;            // the first `usable` lines are a setting
+    size_t faulty = ends.size();  // the first `faulty` lines are not
+    while (faulty - usable > 1) {
+        const size_t middle = usable + (faulty - usable) / 2;
+        StoreSetting ignored;
+        if (parseStoreSetting(text.substr(0, ends[middle - 1]), ignored)) {
+            usable = middle;
+        } else {
+            faulty = middle;
+        }
+    }
+    return faulty;
 }
 
 }  // namespace
@@ -62,8 +87,14 @@ bool readStoreSetting(StoreSetting& setting) {
         if (got <= 0) break;
         text.append(buffer, static_cast<size_t>(got));
     }
-    if (!readable || !parseStoreSetting(text, setting)) {
+    if (!readable) {
         std::cout << "无法读取配置文件 brevinor.conf。\n";
+        return false;
+    }
+    // The line is named, never shown: it may hold a connection string's secrets.
+    if (!parseStoreSetting(text, setting)) {
+        std::cout << "无法读取配置文件 brevinor.conf：第 " << faultyLine(text)
+                  << " 行不是“database = 连接参数”的形式。\n";
         return false;
     }
     return true;

@@ -58,15 +58,29 @@ TEST(StoreChoice, AnyOtherConfIsRefusedAtEveryEntryWithoutFallingBack) {
     Workdir dir;
     writeFiles(dir);
     const auto before = dir.files();
-    for (const std::string conf :
-         {"databse = dbname=x\n", "database\n", "database = \n",
-          "database = dbname=a\ndatabase = dbname=b\n", "store = files\n"}) {
-        SCOPED_TRACE(conf);
-        dir.write("brevinor.conf", conf);
+    // The line is named by its number; nothing of it is shown.
+    const struct {
+        std::string conf;
+        int line;
+    } cases[] = {
+        {"databse = dbname=x\n", 1},
+        {"database\n", 1},
+        {"database = \n", 1},
+        {"database = dbname=a\ndatabase = dbname=b\n", 2},
+        {"store = files\n", 1},
+        {"# the office's server\r\n\r\ndatabse = password=secret\r\n# more\r\n", 3},
+        {"database = dbname=a\n\n#\n\n\n\n\n\n\n\x1B[2J", 10},
+        {std::string("# a NUL\n#\n#\0\ndatabase = dbname=a\n", 33) + std::string(100000, '\n'), 3},
+        {std::string(100000, '\n') + "x", 100001},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.conf.substr(0, 60));
+        dir.write("brevinor.conf", c.conf);
         for (const RunOptions& entry : everyEntry()) {
             const RunResult r = dir.run(kAdminLogin, entry);
             EXPECT_EQ(r.status, 1);
-            EXPECT_EQ(r.out, kUnreadableConf);
+            EXPECT_EQ(r.out, "无法读取配置文件 brevinor.conf：第 " + std::to_string(c.line) +
+                                 " 行不是“database = 连接参数”的形式。\n");
         }
     }
     // A brevinor.conf that is there but cannot be read.
