@@ -5,7 +5,6 @@
 #include <memory>
 #include <optional>
 #include <string_view>
-#include <utility>
 
 #include "console/text.h"
 #include "model/certificate.h"
@@ -111,41 +110,45 @@ class RowChecker {
         const std::vector<RepeatedKeys::Repeat> repeats =
             fileKeys_.takeRepeats([this](std::uint32_t tag) { return keyText(tag); });
         if (repeats.empty()) return;
-        // The rows that passed until now, by line, with their refusals, and their records.
-        std::vector<std::pair<size_t, std::string>> newlyRefused;
+        // The rows that passed until now, and their records.
+        struct NewlyRefused {
+            size_t line;
+            RepeatedKeys::Repeat repeat;
+        };
+        std::vector<NewlyRefused> newlyRefused;
         std::vector<size_t> dropped;
         for (const RepeatedKeys::Repeat& repeat : repeats) {
             const size_t line = lineOf(repeat.tag);
-            std::string refusal = rowRefusal(line, repeatRefusal(repeat));
             if ((repeat.tag & kHeld) != 0) {
                 const auto refused =
                     std::lower_bound(refusalLines_.begin(), refusalLines_.end(), line);
                 if (refused != refusalLines_.end() && *refused == line) {
                     plan_.refusals[static_cast<size_t>(refused - refusalLines_.begin())] =
-                        std::move(refusal);
+                        repeatRefusal(line, repeat);
                     continue;
                 }
             } else {
                 dropped.push_back(repeat.tag);
             }
-            newlyRefused.emplace_back(line, std::move(refusal));
+            newlyRefused.push_back({line, repeat});
             --plan_.accepted;
         }
         // The refusals stay in the file's order.
         std::sort(newlyRefused.begin(), newlyRefused.end(),
-                  [](const auto& a, const auto& b) { return a.first < b.first; });
+                  [](const NewlyRefused& a, const NewlyRefused& b) { return a.line < b.line; });
         std::vector<std::string> refusals;
         refusals.reserve(plan_.refusals.size() + newlyRefused.size());
         size_t next = 0;
         for (size_t i = 0; i < plan_.refusals.size(); ++i) {
-            for (; next < newlyRefused.size() && newlyRefused[next].first < refusalLines_[i];
+            for (; next < newlyRefused.size() && newlyRefused[next].line < refusalLines_[i];
                  ++next) {
-                refusals.push_back(std::move(newlyRefused[next].second));
+                refusals.push_back(
+                    repeatRefusal(newlyRefused[next].line, newlyRefused[next].repeat));
             }
             refusals.push_back(std::move(plan_.refusals[i]));
         }
         for (; next < newlyRefused.size(); ++next) {
-            refusals.push_back(std::move(newlyRefused[next].second));
+            refusals.push_back(repeatRefusal(newlyRefused[next].line, newlyRefused[next].repeat));
         }
         plan_.refusals = std::move(refusals);
         std::sort(dropped.begin(), dropped.end());
@@ -303,11 +306,15 @@ class RowChecker {
         return (tag & kHeld) != 0 ? held_[tag & ~kHeld].line : plan_.lines[tag];
     }
 
-    // The key is shown as any stored value is: a refused row's key may hold control bytes.
-    std::string repeatRefusal(const RepeatedKeys::Repeat& repeat) const {
-        return std::string(sheet_ == Sheet::crew ? "工号 " : "证书编号 ") +
-               screenText(keyText(repeat.tag)) + " 与第 " + std::to_string(lineOf(repeat.first)) +
-               " 行重复。";
+    // The refusal of the row on the line, a repeat. The key is shown as any stored value is: a
+    // refused row's key may hold control bytes.
+    std::string repeatRefusal(size_t line, const RepeatedKeys::Repeat& repeat) const {
+        std::string text = rowRefusal(line, sheet_ == Sheet::crew ? "工号 " : "证书编号 ");
+        text += screenText(keyText(repeat.tag));
+        text += " 与第 ";
+        text += std::to_string(lineOf(repeat.first));
+        text += " 行重复。";
+        return text;
     }
 
     std::string_view keyText(std::uint32_t tag) const {
