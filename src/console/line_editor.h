@@ -68,7 +68,8 @@ std::vector<EditKey> decodeKeys(std::string_view bytes, KeyEncoding encoding = K
 // are counted as on a GBK terminal: a double-byte character is two columns, and one that does
 // not fit at the end of a row moves whole to the next. A Tab is shown as one blank. Only what
 // changed is sent: a key typed at the end of the line sends the key alone (and a line end
-// when it fills the row), so a long paste costs its own length, not the line's at every key.
+// when it fills the row), any other edit the text from where it changed to its end, so a long
+// paste costs its own length, not the line's at every key.
 class LineEditor {
   public:
     // The prompt has been written from the start of a row, on a terminal this many columns wide.
