@@ -31,16 +31,15 @@ bool Store::open(bool needTables) {
     StoreSetting setting;
     if (!readStoreSetting(setting)) return false;
     if (!setting.database) return true;
-    bool hasPassword = false;
+    std::string refused;
     std::string error;
-    if (!connectionHasPassword(setting.connection, hasPassword, error)) {
+    if (!refusedConnectionKey(setting.connection, refused, error)) {
         std::cout << "无法连接数据库：" << error << "\n";
         return false;
     }
-    // The connection string is never shown: it is the password's that are kept out of it.
-    if (hasPassword) {
-        std::cout << "brevinor.conf 的连接串中不得写密码，请用 ~/.pgpass、PGPASSFILE 或服务文件"
-                     "（pg_service.conf）提供密码。\n";
+    // Only the key is named, never its value: it may be a password.
+    if (!refused.empty()) {
+        std::cout << "无法使用配置文件 brevinor.conf：不接受设置 " << refused << "。\n";
         return false;
     }
     auto db = std::make_unique<PgConnection>();
