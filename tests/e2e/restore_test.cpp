@@ -121,7 +121,7 @@ TEST(Restore, RefusedAgainstTheRegisterAsItIsNow) {
     } cases[] = {
         {"C001", deletion("删除船员", "C001", c001), "  该工号已存在！\n"},
         {"A1", deletion("删除证书", "A1", a1), "  该证书编号已存在！\n"},
-        {"Z1", deletion("删除证书", "Z1", z1), "  未找到该船员。\n"},
+        {"Z1", deletion("删除证书", "Z1", z1), "  无法恢复：未找到证书所属的船员 C008。\n"},
         // A certificate deleted with its owner that someone has since added again.
         {"C009",
          deletion("删除船员", "C009", c009) +
