@@ -151,6 +151,8 @@ int restoreCommand(const std::string& key) {
     }
     std::vector<Change> changes;
     std::string history;
+    // A deletion whose run was killed before its history lines were written can be restored.
+    store.finishLeftSaves();
     if (store.database() && !store.loadHistory(history)) return kFailed;
     const UndoFound found = store.database()
                                 ? undoLatestDeletion(linesOfText(history), key, changes)
@@ -271,7 +273,7 @@ int runCommand(int argc, char** argv) {
         }
         Store store;
         if (!store.open()) return kFailed;
-        // The journal is read as it stands, while other runs append.
+        // The journal is read while other runs append, once what saves left is finished.
         if (byAccount) return store.showHistory("", args[2]);
         return store.showHistory(args.size() == 2 ? args[1] : "", "");
     }

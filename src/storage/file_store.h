@@ -15,6 +15,13 @@ struct User;
 // together by the paired commit (storage/paired_commit.cpp). Memory is brought up to date by
 // reading the files again when their stamps show another run's save.
 
+// Finishes what saves left for the next run that takes the folder's lock: a save killed once its
+// commit record was in place, and history lines whose append failed. The lock is taken only
+// when something is left, and let go again; a run that cannot take it (a folder it may only
+// read) leaves everything as it stands. `folderFiles`: the data files, the first naming the
+// folder.
+void finishLeftSaves(const std::vector<std::string>& folderFiles);
+
 // What the register's and the accounts' files share: the folder's lock, the finishing of a
 // save another run left half done, reading again what another run saved, and a save of the
 // whole content from memory with the history lines of the change.

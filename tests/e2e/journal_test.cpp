@@ -136,9 +136,9 @@ TEST(Journal, AJournalThatCannotBeWrittenLeavesTheChangeSavedWithANotice) {
     dir.makeDir("journal.txt");
     const RunResult r =
         dir.run(std::string(kAdminLogin) + "1\n3\nC9\n新人\n男\n1990-01-02\n水手\n1\n");
-    EXPECT_NE(
-        r.out.find("  新增成功，已保存到 crew.txt。\n  注意：变更记录未能写入 journal.txt。\n"),
-        std::string::npos)
+    EXPECT_NE(r.out.find("  新增成功，已保存到 crew.txt。\n  注意：变更记录暂未写入 "
+                         "journal.txt，将在下次保存时补写。\n"),
+              std::string::npos)
         << r.out;
     EXPECT_EQ(dir.read("crew.txt"), kC1 + crewLine("C9", "新人", "男", "1990-01-02", "水手", "1"));
 }
@@ -243,4 +243,32 @@ TEST(History, ALargeJournalIsFilteredByKey) {
     EXPECT_NE(one.out.find("  电话：19007 → 19008\n"), std::string::npos);
     history.args = {"history"};
     EXPECT_EQ(countOf(dir.run("", history).out, "修改船员"), 20000);
+}
+
+TEST(Journal, LinesLeftPendingAreAppendedByTheNextCommandThatTakesTheLockAndOnlyWholeJournalLines) {
+    // Pending lines as a save whose append failed leaves them (a commit record moved aside),
+    // with what a careless or hostile hand may add: a line that is no journal line, and a
+    // torn last line.
+    Workdir dir;
+    writeRegister(dir);
+    const std::string earlier = "2026-01-02 03:04:05\tadmin\t修改密码\top" + dataLineEnd();
+    dir.write("journal.txt", earlier);
+    const std::string pending =
+        "2026-01-02 03:05:00\tadmin\t删除证书\tT1\t" +
+        lineOf(certLine("T1", "C1", 3, "培训", "2024-01-01", "2029-01-01", "局", "消防", ""));
+    dir.write("journal.txt.pending",
+              "file\tcrew.txt.tmp-1-1-00000000\tcrew.txt\n"
+              "journal\t0\t0\t0\t0\t0\n"
+              "line\t" +
+                  pending +
+                  "\n"
+                  "line\tno journal line\n"
+                  "line\t2026-01-02 03:06:00\tadmin\t修改密");
+    RunOptions history;
+    history.args = {"history", "T1"};
+    const RunResult r = dir.run("", history);
+    EXPECT_NE(r.out.find("  admin  删除证书  T1\n"), std::string::npos) << r.out;
+    EXPECT_EQ(dir.read("journal.txt"), earlier + pending + dataLineEnd());
+    EXPECT_FALSE(dir.exists("journal.txt.pending"));
+    EXPECT_FALSE(dir.exists("brevinor.commit"));
 }
