@@ -2,7 +2,9 @@
 // command that reads it.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -271,4 +273,37 @@ TEST(Journal, LinesLeftPendingAreAppendedByTheNextCommandThatTakesTheLockAndOnly
     EXPECT_EQ(dir.read("journal.txt"), earlier + pending + dataLineEnd());
     EXPECT_FALSE(dir.exists("journal.txt.pending"));
     EXPECT_FALSE(dir.exists("brevinor.commit"));
+}
+
+TEST(Journal, PendingLinesWhoseAppendIsKilledReachTheJournalOnceThenTheNextSavesFollow) {
+    Workdir dir;
+    writeRegister(dir);
+    const auto add = [](const std::string& id) {
+        return std::string(kAdminLogin) + "1\n3\n" + id + "\n甲\n男\n1990-01-02\n水手\n1\n";
+    };
+    const std::string c8 = entry("admin", "新增船员", "C8", "C8\t甲\t男\t1990-01-02\t水手\t1");
+    // No journal can be written: C8's lines wait.
+    dir.makeDir("journal.txt");
+    ASSERT_NE(
+        dir.run(add("C8")).out.find("  注意：变更记录暂未写入 journal.txt，将在下次保存时补写。"),
+        std::string::npos);
+    ASSERT_TRUE(dir.exists("journal.txt.pending"));
+    ASSERT_EQ(rmdir((dir.path + "/journal.txt").c_str()), 0);
+    // The next command appends them under the lock, and is killed as it opens the journal.
+    RunOptions history;
+    history.args = {"history"};
+    RunOptions killed = history;
+    killed.inChild = [] { setenv("BREVINOR_TEST_KILL_AT_APPEND", "journal.txt", 1); };
+    ASSERT_EQ(dir.run("", killed).status, 137);
+    ASSERT_TRUE(dir.exists("brevinor.commit"));
+    for (int run = 0; run < 2; ++run) {
+        EXPECT_NE(dir.run("", history).out.find("  admin  新增船员  C8\n"), std::string::npos);
+        EXPECT_EQ(journalOf(dir), std::vector<std::string>{c8});
+        EXPECT_FALSE(dir.exists("journal.txt.pending"));
+        EXPECT_FALSE(dir.exists("brevinor.commit"));
+    }
+    ASSERT_NE(dir.run(add("C9")).out.find("新增成功"), std::string::npos);
+    const std::vector<std::string> expected = {
+        c8, entry("admin", "新增船员", "C9", "C9\t甲\t男\t1990-01-02\t水手\t1")};
+    EXPECT_EQ(journalOf(dir), expected);
 }
