@@ -223,6 +223,7 @@ Pending readPending(const std::string& path) {
     }
     JournalEntry entry;
     forEachLineIn(record.lines, [&](std::string_view line) {
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         if (!readJournalLine(line, entry)) return;
         pending.lines += line;
         pending.lines += kLineEnd;
