@@ -33,9 +33,11 @@ std::string recordedRecordProblem(Change::Kind kind, std::string_view key,
     for (const std::string& field : fields) {
         if (holdsControlByte(field)) return "记录中有控制字符。";
     }
+    const std::string what = crew ? "工号" : "证书编号";
+    if (fields.front().empty()) return "记录中的" + what + "为空。";
     if (fields.front() != key) {
-        return std::string(crew ? "记录中的工号 " : "记录中的证书编号 ") +
-               screenText(fields.front()) + " 不是 " + screenText(key) + "。";
+        return "记录中的" + what + " " + screenText(fields.front()) + " 不是 " + screenText(key) +
+               "。";
     }
     const std::vector<size_t> dates =
         crew ? std::vector<size_t>{CrewField::birthDate}
