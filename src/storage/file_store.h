@@ -65,8 +65,9 @@ class RegisterFiles : public FolderStore {
   public:
     explicit RegisterFiles(CrewManager& manager) : FolderStore(2), manager_(manager) {}
 
-    // Reads both files under the folder's shared lock, finishing first a save another run left
-    // half done. False when the crew file, or a certificate file that exists, cannot be read.
+    // Reads both files under the folder's shared lock, finishing first what saves left for the
+    // next run (finishLeftSaves). False when the crew file, or a certificate file that exists,
+    // cannot be read.
     bool load();
     // Reads the files again when another run has saved since this run last read or wrote
     // them: true when it did and they were read.
