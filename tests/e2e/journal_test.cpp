@@ -265,7 +265,7 @@ TEST(Journal, LinesLeftPendingAreAppendedByTheNextCommandThatTakesTheLockAndOnly
                   pending +
                   "\n"
                   "line\tno journal line\n"
-                  "line\t2026-01-02 03:06:00\tadmin\t修改密");
+                  "line\t2026-01-02 03:06:00\tadmin\t修改密码\top");
     RunOptions history;
     history.args = {"history", "T1"};
     const RunResult r = dir.run("", history);
