@@ -7,6 +7,7 @@
 #include "model/crew_manager.h"
 #include "model/line_reader.h"
 #include "report/history.h"
+#include "storage/file_store.h"
 #include "storage/store_setting.h"
 
 #ifdef BREVINOR_DATABASE
@@ -24,6 +25,10 @@ class PgRegister {};
 
 Store::Store() = default;
 Store::~Store() = default;
+
+void Store::finishLeftSaves() {
+    if (!database()) ::finishLeftSaves({"crew.txt", "cert.txt", "user.txt"});
+}
 
 #ifdef BREVINOR_DATABASE
 
@@ -163,7 +168,10 @@ bool Store::loadHistory(std::string& text) {
 }
 
 int Store::showHistory(const std::string& key, const std::string& by) {
-    if (!database()) return ::showHistory("journal.txt", key, by);
+    if (!database()) {
+        finishLeftSaves();
+        return ::showHistory("journal.txt", key, by);
+    }
     std::string text;
     std::string error;
     if (!loadJournal(*db_, text, error)) {
@@ -187,6 +195,7 @@ bool Store::loadAccounts(AuthManager&) { return false; }
 bool Store::loadHistory(std::string&) { return false; }
 bool Store::loadRegister(CrewManager& manager) { return ::loadRegister(manager); }
 int Store::showHistory(const std::string& key, const std::string& by) {
+    finishLeftSaves();
     return ::showHistory("journal.txt", key, by);
 }
 
