@@ -48,18 +48,21 @@ UndoFound undoLatestDeletion(const LineSource& journal, const std::string& key,
     JournalEntry entry;
     const OpenResult read = journal([&](std::string_view line) {
         if (owner.empty() && line.find(key) == std::string_view::npos) return;
-        const bool deletion = readJournalLine(line, entry) && entry.before &&
-                              (entry.action == JournalAction::deleteCrew ||
-                               entry.action == JournalAction::deleteCert);
+        // A deletion made in SQL, which the database journals itself, is undone the same way.
+        const bool read = readJournalLine(line, entry);
+        const JournalAction effect = registerEffect(entry.action);
+        const bool deletion =
+            read && entry.before &&
+            (effect == JournalAction::deleteCrew || effect == JournalAction::deleteCert);
         if (!owner.empty()) {
-            if (deletion && entry.action == JournalAction::deleteCert && ownerOf(entry) == owner) {
+            if (deletion && effect == JournalAction::deleteCert && ownerOf(entry) == owner) {
                 latest.push_back(additionOf(Change::addCert, entry));
                 return;
             }
             owner.clear();
         }
         if (!deletion || entry.key != key) return;
-        if (entry.action == JournalAction::deleteCrew) {
+        if (effect == JournalAction::deleteCrew) {
             latest = {additionOf(Change::addCrew, entry)};
             owner = key;
         } else {

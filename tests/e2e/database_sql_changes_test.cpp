@@ -139,6 +139,17 @@ TEST(DatabaseSqlChange, EveryChangeIsJournalledOnce) {
     EXPECT_EQ(journal(store), "admin 删除船员 C002,admin 删除证书 Z2,older 修改船员 C001" + sql +
                                   "删除证书 Z1" + sql + "新增证书 Z9" + sql + "删除船员 C001" +
                                   sql + "删除证书 Z9");
+
+    // A deletion made in SQL is restored as the program's own: the crew member and the
+    // certificate deleted with them.
+    RunOptions restoring;
+    restoring.args = {"restore", "C001"};
+    const RunResult restored = store.run(kAdminLogin, restoring);
+    EXPECT_EQ(restored.status, 0) << restored.out;
+    EXPECT_EQ(store.database->query("SELECT string_agg(c.staff_no || ' ' || c.rank || ' ' || "
+                                    "t.cert_no, ',') FROM brevinor.crew c JOIN "
+                                    "brevinor.certificate t ON t.staff_no = c.staff_no"),
+              "C001 大副 Z9");
 }
 
 // A database made by an earlier version has the tables but not the journal's trigger: db init
