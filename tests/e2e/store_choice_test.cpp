@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "clerk_program.h"
 #include "harness.h"
 
 // brevinor.conf, as every start and every command reads it. Nothing here needs a database
@@ -84,30 +85,8 @@ class Listener {
     int fd_ = -1;
 };
 
-constexpr uid_t kClerk = 65534;       // runs the program: an ordinary account
 constexpr uid_t kFolderOwner = 1235;  // owns the folder
 constexpr uid_t kOtherClerk = 1234;   // may write to the folder, owns nothing else
-
-// The program copied where an ordinary account may run it (the build folder may be private).
-class ClerkProgram {
-  public:
-    ClerkProgram() {
-        const std::string command = "cp '" + builtProgram() + "' '" + copy.path + "/brevinor'";
-        copied = std::system(command.c_str()) == 0;
-        chmod(copy.path.c_str(), 0755);
-    }
-    RunOptions asClerk() const {
-        RunOptions options;
-        options.program = copy.path + "/brevinor";
-        options.inChild = [] {
-            if (setgroups(0, nullptr) != 0 || setgid(kClerk) != 0 || setuid(kClerk) != 0)
-                _exit(125);
-        };
-        return options;
-    }
-    Workdir copy;
-    bool copied = false;
-};
 
 }  // namespace
 
