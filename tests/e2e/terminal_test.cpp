@@ -73,9 +73,10 @@ class Terminal {
         if (master_ >= 0) close(master_);
     }
 
-    // Everything shown until the text appears (or five seconds pass).
+    // Everything shown until the text appears (or twenty seconds pass: a sanitizer build on a
+    // busy machine is slow).
     std::string readUntil(const std::string& text) {
-        for (int i = 0; i < 500 && seen_.find(text, mark_) == std::string::npos; ++i) {
+        for (int i = 0; i < 2000 && seen_.find(text, mark_) == std::string::npos; ++i) {
             struct pollfd p = {master_, POLLIN, 0};
             if (poll(&p, 1, 10) > 0) {
                 char buffer[4096];
