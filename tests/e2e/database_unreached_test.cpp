@@ -66,9 +66,9 @@ void logIn(Session& session) {
 
 // The run reaches the server through a forwarder. The crew list is read once; the forwarder then
 // goes, and with it every way to the server. Each list, alert and statistics screen, and each
-// report's message, says the time of that read, right above what it shows; the dialogues that
-// cannot save say the database cannot be written. Once the server can be reached again, the
-// next screen has no notice.
+// report's message, and the main menu's figures, say the time of that read, right above what
+// they show; the dialogues that cannot save say the database cannot be written. Once the server
+// can be reached again, the next screen has no notice.
 TEST(DatabaseUnreached, EveryScreenFromMemorySaysWhenItWasRead) {
     SKIP_WITHOUT_TEST_SERVER();
     StoreDir store(StoreKind::database, smallRegister());
@@ -120,7 +120,9 @@ TEST(DatabaseUnreached, EveryScreenFromMemorySaysWhenItWasRead) {
     for (const auto& screen : screens) {
         SCOPED_TRACE(std::string(screen.menu) + "/" + screen.choice + " " + screen.lines);
         if (*screen.menu != '\0') {
-            a.answer("0", kChoice);
+            // The main menu's figures are from memory too.
+            const std::string menu = a.answer("0", kChoice);
+            EXPECT_EQ(noticeTimes(menu).size(), 1u) << menu;
             a.answer(screen.menu, kChoice);
         }
         // Each line once its question is there (keys typed ahead would wait for it anyway).
