@@ -9,11 +9,13 @@
 #include "screens/alert_screen.h"
 #include "screens/cert_list.h"
 #include "screens/crew_list.h"
+#include "screens/stale_notice.h"
 #include "screens/stat_screen.h"
 #include "storage/store.h"
 
 void showMainMenu(const CrewManager& manager, const User& user) {
     clearScreen();
+    noticeStaleRegister(manager);  // the figures below are from memory too
     const Date today = Date::today();
     const ExpiryCounts counts =
         countExpiry(manager, today.toDays());  // the date shown is the date counted

@@ -153,7 +153,8 @@ TEST(DatabaseSqlChange, EveryChangeIsJournalledOnce) {
 }
 
 // A database made by an earlier version has the tables but not the journal's trigger: db init
-// adds what is missing and says what it added, then changes nothing.
+// adds what is missing and says what it added (the new column's comment too), then changes
+// nothing.
 TEST(DatabaseSqlChange, InitAddsTheTriggerToTablesOfAnEarlierVersion) {
     SKIP_WITHOUT_TEST_SERVER();
     StoreDir store(StoreKind::database, smallRegister());
@@ -167,7 +168,7 @@ TEST(DatabaseSqlChange, InitAddsTheTriggerToTablesOfAnEarlierVersion) {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out,
               "  已在数据库中添加：journal 表的 xact 列、函数 brevinor.journal_sql_change、"
-              "crew 表的触发器、certificate 表的触发器。\n");
+              "crew 表的触发器、certificate 表的触发器、表和列的说明。\n");
     r = runCommand(store.dir, {"db", "init"});
     EXPECT_EQ(r.out, "  数据库中已有 brevinor 的表，未作改动。\n");
     // The old history rows keep no transaction; changes from now on are journalled.
