@@ -45,9 +45,9 @@ void printHelp() {
         << "\n"
            "不带参数时进入菜单（需登录）。新的登记册先运行 brevinor init。\n"
            "以下命令中只有 restore 和 import 需要管理员登录：\n"
-           "  init [--demo]      在当前目录（或 brevinor.conf 指定的数据库）建立新的登记册：\n"
-           "                     询问第一个管理员的账号和密码；--demo 同时加入示例船员和证书。\n"
-           "                     已有 user.txt、crew.txt、cert.txt 或 journal.txt\n"
+           "  init [--demo]      在当前目录（或 brevinor.conf 指定的数据库）建立新的登记册，\n"
+           "                     先询问第一个管理员的账号和密码；--demo 同时加入示例船员和\n"
+           "                     证书。已有 user.txt、crew.txt、cert.txt 或 journal.txt\n"
            "                     （数据库中已有账号、船员或证书）时不作任何更改\n"
            "  due [天数]         列出已过期及天数内到期的证书（天数 0-3650，默认 30）\n"
            "  report crew        导出船员台账，输出文件名\n"
@@ -82,6 +82,7 @@ void printHelp() {
            "          1 无法读取船员档案、变更记录，无法写入报表，未能恢复，\n"
            "            或未能导入、导出（导入失败时未作任何更改），\n"
            "            或无法读取 brevinor.conf、无法连接数据库，\n"
+           "            或未能建立登记册（此处已有登记册，或回答不合要求），\n"
            "          2 参数有误。\n";
 }
 
