@@ -154,6 +154,22 @@ TEST(InitCommand, RefusedAnswersWriteNothing) {
     EXPECT_EQ(init(dir, "管理员甲\npw\npw\n").out, made("管理员甲"));
 }
 
+// A write that fails while the files are staged (cert.txt past a file-size limit) leaves the
+// folder as it was, and init can simply be run again.
+TEST(InitCommand, AFailedWriteLeavesNothingAndInitRunsAgain) {
+    Workdir dir;
+    RunOptions limited;
+    limited.inChild = fileSizeLimit(300);  // user.txt and crew.txt fit, the demo's cert.txt not
+    const RunResult failed = init(dir, "boss\npw\npw\n", true, limited);
+    EXPECT_EQ(failed.status, 1);
+    EXPECT_EQ(failed.out, std::string(kPrompts) + "  保存失败，未作任何更改。\n");
+    EXPECT_TRUE(dir.files().empty());
+    const RunResult again = init(dir, "boss\npw\npw\n", true);
+    EXPECT_EQ(again.status, 0);
+    EXPECT_EQ(again.out, made("boss"));
+    EXPECT_EQ(countOf(dir.read("cert.txt"), "\n"), 8);
+}
+
 // Two clerks start the same office at once: one register, made whole by one of them.
 TEST(InitCommand, OfTwoAtOnceExactlyOneMakesTheRegister) {
     for (int round = 0; round < 12; ++round) {
