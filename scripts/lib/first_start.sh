@@ -20,10 +20,10 @@ needs_first_start() {  # PROGRAM
 # Asks whether to add the demo register, then runs init until it has made the register: at a
 # terminal three tries, so that a mistyped password is asked again. False when it was not made.
 first_start() {  # PROGRAM
-    local demo args=(init) try
+    local demo args=(init) _
     read -r -p "No register here yet: add a small demo register to try the program with? [y/N] " demo
     case "$demo" in y | Y) args+=(--demo) ;; esac
-    for try in 1 2 3; do
+    for _ in 1 2 3; do
         "$1" "${args[@]}" && return 0
         [ -t 0 ] || break  # answers from a file or a pipe are not given twice
     done
