@@ -11,6 +11,7 @@
 #include "init_command.h"
 #include "model/crew_manager.h"
 #include "model/journal.h"
+#include "model/records.h"
 #include "model/undo.h"
 #include "report/export_menu.h"
 #include "report/history.h"
@@ -104,6 +105,12 @@ int dueCommand(int days) {
     return listed > 0 || gaps ? kCertificatesDue : kDone;
 }
 
+// The staff number a certificate's addition gives its owner.
+std::string ownerOf(const Change& change) {
+    if (change.fields.size() <= CertField::owner) return {};
+    return change.fields[CertField::owner].value_or(std::string());
+}
+
 // The one line that tells how a restore ended.
 void printRestored(const ChangeResult& result, const std::vector<Change>& changes) {
     const std::string key = screenText(changes.front().key);
@@ -123,8 +130,11 @@ void printRestored(const ChangeResult& result, const std::vector<Change>& change
                               : "  该证书编号已存在！\n");
             break;
         case Outcome::notFound:
-        case Outcome::ownerNotFound:
             std::cout << "  未找到该船员。\n";
+            break;
+        case Outcome::ownerNotFound:
+            std::cout << "  无法恢复：未找到证书所属的船员 "
+                      << screenText(ownerOf(changes[result.refusedChange])) << "。\n";
             break;
         case Outcome::invalid:
             std::cout << "  无法恢复：" << (result.reason.empty() ? "记录不完整" : result.reason)
@@ -150,6 +160,8 @@ int restoreCommand(const std::string& key) {
     }
     std::vector<Change> changes;
     std::string history;
+    // A deletion whose run was killed before its history lines were written can be restored.
+    store.finishLeftSaves();
     if (store.database() && !store.loadHistory(history)) return kFailed;
     const UndoFound found = store.database()
                                 ? undoLatestDeletion(linesOfText(history), key, changes)
@@ -277,7 +289,7 @@ int runCommand(int argc, char** argv) {
         }
         Store store;
         if (!store.open()) return kFailed;
-        // The journal is read as it stands, while other runs append.
+        // The journal is read while other runs append, once what saves left is finished.
         if (byAccount) return store.showHistory("", args[2]);
         return store.showHistory(args.size() == 2 ? args[1] : "", "");
     }

@@ -5,19 +5,16 @@
 #include "model/journal.h"
 #include "model/line_reader.h"
 #include "model/records.h"
+#include "model/restore_check.h"
 
 namespace {
 
-// The addition that puts a deleted record's line back, its fields as the journal holds them.
+// The addition that puts a deleted record's line back, its fields split as a data file's line
+// is (the register checks them when it applies the addition).
 Change additionOf(Change::Kind kind, const JournalEntry& entry) {
     Change change{kind, entry.key, {}, true};
-    std::string_view rest = *entry.before;
-    for (;;) {
-        const size_t tab = rest.find('\t');
-        change.fields.emplace_back(rest.substr(0, tab));
-        if (tab == std::string_view::npos) break;
-        rest.remove_prefix(tab + 1);
-    }
+    for (std::string& field : recordedFields(*entry.before))
+        change.fields.emplace_back(std::move(field));
     return change;
 }
 

@@ -60,6 +60,9 @@ bool isGroupFolder(const std::string& path);
 // access. A staged file is still this run's alone until it is finished: it is opened with no
 // sharing, so no other handle to it can exist until finish() closes it.
 
+// What a configuration file is worth: trusted, or why not.
+enum class FileTrust { trusted, missing, unreadable, notRegular, othersOwn, othersMayWrite };
+
 // A file opened for reading only if it is a regular file: a FIFO or device in its place is
 // refused without waiting on it, and so is a link no one trusted made (unreadable).
 class InputFile {
@@ -70,6 +73,13 @@ class InputFile {
     InputFile& operator=(const InputFile&) = delete;
 
     OpenResult open(const std::string& path);
+    // Opens a file that decides whom the run trusts (brevinor.conf) only if no one else could
+    // have written it: the regular file at that name itself (a link is never followed), owned by
+    // this run's account, the owner of its folder or root, with no group or other write bit.
+    // The checks are made on the opened file, so the file checked is the file read. Windows
+    // has no owner or permission bits here: there the file is trusted whenever open() takes
+    // it, and a link (a reparse point) is refused as unreadable, as open() refuses it.
+    FileTrust openIfTrusted(const std::string& path);
     // Bytes read into the buffer: 0 at the end, -1 on a read error.
     long long read(char* buffer, size_t size);
 

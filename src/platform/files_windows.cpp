@@ -263,6 +263,21 @@ OpenResult InputFile::open(const std::string& path) {
     return OpenResult::ok;
 }
 
+// No owner or permission bits to check: the file is trusted whenever open() takes it.
+FileTrust InputFile::openIfTrusted(const std::string& path) {
+    switch (open(path)) {
+        case OpenResult::ok:
+            return FileTrust::trusted;
+        case OpenResult::missing:
+            return FileTrust::missing;
+        case OpenResult::notRegular:
+            return FileTrust::notRegular;
+        case OpenResult::unreadable:
+            break;
+    }
+    return FileTrust::unreadable;
+}
+
 long long InputFile::read(char* buffer, size_t size) {
     if (handle_ < 0) return -1;
     const DWORD chunk = size > (1u << 30) ? (1u << 30) : static_cast<DWORD>(size);
