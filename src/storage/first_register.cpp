@@ -3,8 +3,9 @@
 //   1. lock    Take brevinor.lock exclusively (a new one gets the bits the register's files
 //              will have); a save another run left half done is finished and the temporary
 //              files of killed runs are removed.
-//   2. check   None of user.txt, crew.txt, cert.txt and journal.txt may be there: a second
-//              run of init, waiting for the lock, finds the first one's register and stops.
+//   2. check   None of user.txt, crew.txt, cert.txt and journal.txt, nor history lines
+//              waiting beside the journal, may be there: a second run of init, waiting for
+//              the lock, finds the first one's register and stops.
 //   3. stage   user.txt, crew.txt and cert.txt are written under temporary names.
 //   4. commit  The paired commit (storage/paired_commit.cpp) puts the three in place together,
 //              user.txt first, and then writes the history lines.
@@ -54,7 +55,8 @@ bool folderHasRegister() {
     for (const char* name : {kUserFile, kCrewFile, kCertFile, "journal.txt"}) {
         if (entryExists(name)) return true;
     }
-    return false;
+    // History lines waiting for the journal would be appended to the new one.
+    return entryExists(pendingLinesPathFor(kCrewFile));
 }
 
 FirstRegisterResult makeFolderRegister(const FirstRegister& first) {

@@ -37,8 +37,9 @@ struct FirstRegisterResult {
 bool buildFirstRegister(const FirstRegister& first, CrewRegister& reg,
                         std::vector<RecordChange>& records, std::vector<JournalEntry>& entries);
 
-// Whether the working folder holds any of user.txt, crew.txt, cert.txt and journal.txt (an old
-// journal would let a restore bring back old records): a look before the questions are asked.
+// Whether the working folder holds any of user.txt, crew.txt, cert.txt and journal.txt, or
+// history lines waiting for the journal (an old history would let a restore bring back old
+// records): a look before the questions are asked.
 bool folderHasRegister();
 
 // Writes the register into the working folder (the steps are in first_register.cpp): user.txt,

@@ -100,7 +100,8 @@ TEST(InitCommand, DemoAddsTheDemoRegisterAsAdditionsInTheHistory) {
 }
 
 TEST(InitCommand, AnyFileOfARegisterRefusesItBeforeAnyQuestion) {
-    for (const char* file : {"user.txt", "crew.txt", "cert.txt", "journal.txt"}) {
+    for (const char* file :
+         {"user.txt", "crew.txt", "cert.txt", "journal.txt", "journal.txt.pending"}) {
         SCOPED_TRACE(file);
         Workdir dir;
         dir.write(file, "");
