@@ -8,6 +8,7 @@
 #include "auth/command_login.h"
 #include "console/system_text.h"
 #include "console/text.h"
+#include "init_command.h"
 #include "model/crew_manager.h"
 #include "model/journal.h"
 #include "model/records.h"
@@ -28,7 +29,8 @@ constexpr int kUsage = 2;
 constexpr int kCertificatesDue = 3;
 
 const char* const kUsageLine =
-    "用法：brevinor [due [天数] | report crew|certs|alerts|summary | history [编号] | "
+    "用法：brevinor [init [--demo] | due [天数] | report crew|certs|alerts|summary | history "
+    "[编号] | "
     "history --by 账号 | restore 编号 | import [--check] crew|certs 文件 | "
     "export crew|certs 文件 | db init | db import | db export 目录 | --help | --version]\n";
 
@@ -42,7 +44,12 @@ void printHelp() {
     std::cout
         << kUsageLine
         << "\n"
-           "不带参数时进入菜单（需登录）。以下命令中只有 restore 和 import 需要管理员登录：\n"
+           "不带参数时进入菜单（需登录）。新的登记册先运行 brevinor init。\n"
+           "以下命令中只有 restore 和 import 需要管理员登录：\n"
+           "  init [--demo]      在当前目录（或 brevinor.conf 指定的数据库）建立新的登记册，\n"
+           "                     先询问第一个管理员的账号和密码；--demo 同时加入示例船员和\n"
+           "                     证书。已有 user.txt、crew.txt、cert.txt 或 journal.txt\n"
+           "                     （数据库中已有账号、船员或证书）时不作任何更改\n"
            "  due [天数]         列出已过期及天数内到期的证书（天数 0-3650，默认 30）\n"
            "  report crew        导出船员台账，输出文件名\n"
            "  report certs       导出证书清单，输出文件名\n"
@@ -76,6 +83,7 @@ void printHelp() {
            "          1 无法读取船员档案、变更记录，无法写入报表，未能恢复，\n"
            "            或未能导入、导出（导入失败时未作任何更改），\n"
            "            或无法读取 brevinor.conf、无法连接数据库，\n"
+           "            或未能建立登记册（此处已有登记册，或回答不合要求），\n"
            "          2 参数有误。\n";
 }
 
@@ -248,7 +256,8 @@ int runCommand(int argc, char** argv) {
     size_t most = 0;
     if (command == "history") {
         most = args.size() > 1 && args[1] == "--by" ? 2 : 1;
-    } else if (command == "due" || command == "report" || command == "restore") {
+    } else if (command == "init" || command == "due" || command == "report" ||
+               command == "restore") {
         most = 1;
     } else if (command == "import" || command == "export") {
         most = command == "import" ? 3 : 2;
@@ -266,6 +275,12 @@ int runCommand(int argc, char** argv) {
     if (command == "--version") {
         std::cout << "brevinor 1.0\n";
         return kDone;
+    }
+    if (command == "init") {
+        if (args.size() == 2 && args[1] != "--demo") {
+            return refuse("未知选项 " + screenText(args[1]) + "（可选 --demo）。");
+        }
+        return initCommand(args.size() == 2);
     }
     if (command == "history") {
         const bool byAccount = args.size() > 1 && args[1] == "--by";

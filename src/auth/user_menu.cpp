@@ -5,18 +5,10 @@
 #include "auth/auth_manager.h"
 #include "auth/password.h"
 #include "console/console.h"
+#include "model/entry_rules.h"
 #include "model/journal.h"
 
 namespace {
-
-// The account file holds a name as one word, so it must have no blank or control byte in it.
-bool isAccountName(const std::string& account) {
-    if (account.empty()) return false;
-    for (char c : account) {
-        if (static_cast<unsigned char>(c) <= 0x20) return false;
-    }
-    return true;
-}
 
 // True, after writing the refusal, when the password is empty: the masked prompt keeps only
 // printable ASCII, so a password typed all in Chinese arrives empty too.

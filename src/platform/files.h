@@ -40,6 +40,9 @@ struct FileOwnership {
 FileOwnership ownershipOf(const std::string& path);
 // The group of the folder the path lies in (a setgid folder gives it to every new file).
 long long folderGroup(const std::string& path);
+// Whether the folder the path lies in is setgid: an office's folder, whose group every new
+// file there takes. Never on Windows.
+bool isGroupFolder(const std::string& path);
 
 // Links: a symbolic link is followed only when it belongs to this run's account or to the
 // owner of the folder it lies in, the rule the kernel applies in sticky folders, so a link that
@@ -212,6 +215,8 @@ bool isTempOf(const std::string& temp, const std::string& target);
 bool resolveTrusted(const std::string& path, std::string& resolved);
 // Whether the name itself is a regular file (a link is not followed).
 bool isPlainFile(const std::string& path);
+// Whether anything at all has the name: a file, a folder, a link (a dangling one too).
+bool entryExists(const std::string& path);
 
 // The folder part of a path ("." for a bare name).
 std::string directoryOf(const std::string& path);

@@ -281,6 +281,16 @@ long long folderGroup(const std::string& path) {
     return stat(directoryOf(path).c_str(), &st) == 0 ? static_cast<long long>(st.st_gid) : -1;
 }
 
+bool isGroupFolder(const std::string& path) {
+    struct stat st;
+    return stat(directoryOf(path).c_str(), &st) == 0 && (st.st_mode & S_ISGID) != 0;
+}
+
+bool entryExists(const std::string& path) {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0;
+}
+
 bool isPlainFile(const std::string& path) {
     struct stat st;
     return lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);

@@ -196,6 +196,12 @@ FileOwnership ownershipOf(const std::string&) { return {}; }
 
 long long folderGroup(const std::string&) { return -1; }
 
+bool isGroupFolder(const std::string&) { return false; }
+
+bool entryExists(const std::string& path) {
+    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
 bool isPlainFile(const std::string& path) {
     const DWORD attributes = GetFileAttributesA(path.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES &&
