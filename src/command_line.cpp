@@ -117,8 +117,9 @@ void printRestored(const ChangeResult& result, const std::vector<Change>& change
     switch (result.outcome) {
         case Outcome::saved:
             if (changes.front().kind == Change::addCrew) {
-                std::cout << "  已恢复船员 " << key << " 及其 " << changes.size() - 1
-                          << " 本证书。\n";
+                std::cout << "  已恢复船员 " << key;
+                if (changes.size() > 1) std::cout << " 及其 " << changes.size() - 1 << " 本证书";
+                std::cout << "。\n";
             } else {
                 std::cout << "  已恢复证书 " << key << "。\n";
             }

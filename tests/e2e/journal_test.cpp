@@ -186,6 +186,11 @@ TEST(History, ShowsEachChangeAsABlockWithWhatDiffers) {
                   end +
                   "2026-01-02 03:04:07\top\t删除证书\tA1\tA1\tC1\t1\t船长证\t2020-01-01"
                   "\t2030-01-01\t海事局\t船长\t远洋" +
+                  end +
+                  // An edit saved with every field as it was: nothing to show.
+                  "2026-01-02 03:04:07\top\t修改证书\tA1\tA1\tC1\t1\t船长证\t2020-01-01"
+                  "\t2030-01-01\t海事局\t船长\t远洋\tA1\tC1\t1\t船长证\t2020-01-01"
+                  "\t2030-01-01\t海事局\t船长\t远洋" +
                   end + "2026-01-02 03:04:08\tadmin\t修改密码\top" + end +
                   "2026-01-02 03:04:09\tadmin\t新增证书\tT9\tT9\tC9\t3\t培训\t2024-01-01"
                   "\t2029-01-01\t局\t消防\t" +

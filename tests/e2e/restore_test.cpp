@@ -162,7 +162,7 @@ TEST(Restore, TheLatestDeletionDecidesAndOnlyTheCertificatesRightAfterIt) {
                                  "新增船员\tC005\t" + c005b + t + "删除船员\tC005\t" + c005b + t +
                                  "删除证书\tK2\t" + other + t + "删除证书\tK3\t" + late);
     const RunResult r = restore(dir, "C005", "admin\nadminpw\n");
-    EXPECT_EQ(r.out, kRestoreLogin + "  已恢复船员 C005 及其 0 本证书。\n");
+    EXPECT_EQ(r.out, kRestoreLogin + "  已恢复船员 C005。\n");
     EXPECT_EQ(r.status, 0);
     EXPECT_TRUE(dir.read("crew.txt").ends_with(c005b));
     EXPECT_EQ(dir.read("cert.txt").find("K3"), std::string::npos);
@@ -205,7 +205,7 @@ TEST(Restore, ADeletionKilledBeforeItsHistoryLinesIsInTheHistoryAndComesBackAtOn
     EXPECT_EQ(shown.out.find("  admin  删除船员  C003\n  删除前：工号：C003"), 19u) << shown.out;
     EXPECT_FALSE(dir.exists("brevinor.commit"));
     const RunResult r = restore(dir, "C003", "admin\nadminpw\n");
-    EXPECT_EQ(r.out, kRestoreLogin + "  已恢复船员 C003 及其 0 本证书。\n");
+    EXPECT_EQ(r.out, kRestoreLogin + "  已恢复船员 C003。\n");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(dir.read("crew.txt"), crew);
     const std::vector<std::string> lines = journalLines(dir);
@@ -247,7 +247,7 @@ TEST(Restore, OnlyAnAdministratorAfterAtMostThreeAttempts) {
     ASSERT_EQ(dir.run(crewInput("5\nC003\ny\n")).status, 0);
     const RunResult r = restore(dir, "C003", "admin\nwrong\nadmin\nadminpw\n");
     EXPECT_EQ(r.out, kRestoreLogin + failed + "2 次机会。\n\n" + kRestoreLogin +
-                         "  已恢复船员 C003 及其 0 本证书。\n");
+                         "  已恢复船员 C003。\n");
     EXPECT_EQ(r.status, 0);
 }
 
@@ -302,7 +302,7 @@ TEST(Restore, AtATerminalThePasswordIsMaskedAndThePromptsAreInTheTerminalsEncodi
         type(utf8FromGbk(c.keys));
         EXPECT_TRUE(readUntil(utf8FromGbk("密码：")));
         type("adminpw\r");
-        const std::string done = utf8FromGbk("  已恢复船员 C003 及其 0 本证书。");
+        const std::string done = utf8FromGbk("  已恢复船员 C003。");
         EXPECT_TRUE(readUntil(done)) << seen;
         int status = 0;
         waitpid(child, &status, 0);
