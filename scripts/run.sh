@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the program and starts it in a working directory (default: run/ in the project).
-# On a first start it asks for the first administrator and offers a small demo register.
+# On a first start (a folder without a register, or holding only brevinor.conf) the program's
+# `init` makes the register and its first administrator, with a small demo register if wished.
 set -euo pipefail
 project="$(cd "$(dirname "$0")/.." && pwd)"
 # shellcheck source=scripts/lib/deps.sh
@@ -9,6 +10,8 @@ project="$(cd "$(dirname "$0")/.." && pwd)"
 . "$project/scripts/lib/quiet.sh"
 # shellcheck source=scripts/lib/converter.sh
 . "$project/scripts/lib/converter.sh"
+# shellcheck source=scripts/lib/first_start.sh
+. "$project/scripts/lib/first_start.sh"
 
 mkdir -p "$project/build"
 log="$project/build/run.log"
@@ -48,43 +51,14 @@ workdir="${1:-$project/run}"
 mkdir -p "$workdir"
 cd "$workdir"
 
+exe="$project/build/brevinor"
+if needs_first_start "$exe"; then
+    echo "No register in $workdir: the program makes one and its first administrator."
+    first_start "$exe" || exit 1
+fi
+
 utf8=no
 case "$(locale charmap 2>/dev/null)" in UTF-8|utf8) utf8=yes ;; esac
-# Everything the program keeps is GBK; what is typed here is converted when the terminal is UTF-8.
-to_gbk() { if [ "$utf8" = yes ]; then iconv -f UTF-8 -t GBK; else cat; fi; }
-
-if [ ! -e user.txt ]; then
-    echo "No user.txt in $workdir: create the first administrator."
-    while :; do
-        read -r -p "Account: " account
-        case "$account" in ""|*[[:space:]]*) echo "One word, please."; continue ;; esac
-        break
-    done
-    while :; do
-        read -r -s -p "Password: " password; echo
-        read -r -s -p "Again: " again; echo
-        if [ "$password" != "$again" ]; then echo "They differ."; continue; fi
-        # The login reads printable ASCII keys only; the file splits at blanks.
-        if [ -z "$password" ] || ! printf '%s' "$password" | LC_ALL=C grep -qx '[!-~]*'; then
-            echo "Printable ASCII without blanks, please."; continue
-        fi
-        break
-    done
-    # A clear password here is hashed by the program at its first start.
-    (umask 077; printf '%s\t%s\t1\n' "$account" "$password" | to_gbk > user.txt)
-    unset password again
-fi
-
-if [ ! -e crew.txt ]; then
-    read -r -p "No crew.txt: create a small demo register? [y/N] " demo
-    if [ "$demo" = y ] || [ "$demo" = Y ]; then
-        bash "$project/scripts/demo.sh"
-    else
-        : > crew.txt
-    fi
-fi
-
-exe="$project/build/brevinor"
 if [ "$utf8" = yes ] && [ -t 0 ] && [ -t 1 ]; then
     choose_converter "$project/build"
     if [ ${#CONVERTER[@]} -gt 0 ]; then

@@ -8,8 +8,10 @@
 #include "auth/command_login.h"
 #include "console/system_text.h"
 #include "console/text.h"
+#include "init_command.h"
 #include "model/crew_manager.h"
 #include "model/journal.h"
+#include "model/records.h"
 #include "model/undo.h"
 #include "report/export_menu.h"
 #include "report/history.h"
@@ -27,7 +29,8 @@ constexpr int kUsage = 2;
 constexpr int kCertificatesDue = 3;
 
 const char* const kUsageLine =
-    "用法：brevinor [due [天数] | report crew|certs|alerts|summary | history [编号] | "
+    "用法：brevinor [init [--demo] | due [天数] | report crew|certs|alerts|summary | history "
+    "[编号] | "
     "history --by 账号 | restore 编号 | import [--check] crew|certs 文件 | "
     "export crew|certs 文件 | db init | db import | db export 目录 | --help | --version]\n";
 
@@ -41,7 +44,12 @@ void printHelp() {
     std::cout
         << kUsageLine
         << "\n"
-           "不带参数时进入菜单（需登录）。以下命令中只有 restore 和 import 需要管理员登录：\n"
+           "不带参数时进入菜单（需登录）。新的登记册先运行 brevinor init。\n"
+           "以下命令中只有 restore 和 import 需要管理员登录：\n"
+           "  init [--demo]      在当前目录（或 brevinor.conf 指定的数据库）建立新的登记册，\n"
+           "                     先询问第一个管理员的账号和密码；--demo 同时加入示例船员和\n"
+           "                     证书。已有 user.txt、crew.txt、cert.txt 或 journal.txt\n"
+           "                     （数据库中已有账号、船员或证书）时不作任何更改\n"
            "  due [天数]         列出已过期及天数内到期的证书（天数 0-3650，默认 30）\n"
            "  report crew        导出船员台账，输出文件名\n"
            "  report certs       导出证书清单，输出文件名\n"
@@ -75,6 +83,7 @@ void printHelp() {
            "          1 无法读取船员档案、变更记录，无法写入报表，未能恢复，\n"
            "            或未能导入、导出（导入失败时未作任何更改），\n"
            "            或无法读取 brevinor.conf、无法连接数据库，\n"
+           "            或未能建立登记册（此处已有登记册，或回答不合要求），\n"
            "          2 参数有误。\n";
 }
 
@@ -120,14 +129,21 @@ int dueCommand(int days) {
     return listed > 0 || gaps ? kCertificatesDue : kDone;
 }
 
+// The staff number a certificate's addition gives its owner.
+std::string ownerOf(const Change& change) {
+    if (change.fields.size() <= CertField::owner) return {};
+    return change.fields[CertField::owner].value_or(std::string());
+}
+
 // The one line that tells how a restore ended.
 void printRestored(const ChangeResult& result, const std::vector<Change>& changes) {
     const std::string key = screenText(changes.front().key);
     switch (result.outcome) {
         case Outcome::saved:
             if (changes.front().kind == Change::addCrew) {
-                std::cout << "  已恢复船员 " << key << " 及其 " << changes.size() - 1
-                          << " 本证书。\n";
+                std::cout << "  已恢复船员 " << key;
+                if (changes.size() > 1) std::cout << " 及其 " << changes.size() - 1 << " 本证书";
+                std::cout << "。\n";
             } else {
                 std::cout << "  已恢复证书 " << key << "。\n";
             }
@@ -139,8 +155,11 @@ void printRestored(const ChangeResult& result, const std::vector<Change>& change
                               : "  该证书编号已存在！\n");
             break;
         case Outcome::notFound:
-        case Outcome::ownerNotFound:
             std::cout << "  未找到该船员。\n";
+            break;
+        case Outcome::ownerNotFound:
+            std::cout << "  无法恢复：未找到证书所属的船员 "
+                      << screenText(ownerOf(changes[result.refusedChange])) << "。\n";
             break;
         case Outcome::invalid:
             std::cout << "  无法恢复：" << (result.reason.empty() ? "记录不完整" : result.reason)
@@ -166,6 +185,8 @@ int restoreCommand(const std::string& key) {
     }
     std::vector<Change> changes;
     std::string history;
+    // A deletion whose run was killed before its history lines were written can be restored.
+    store.finishLeftSaves();
     if (store.database() && !store.loadHistory(history)) return kFailed;
     const UndoFound found = store.database()
                                 ? undoLatestDeletion(linesOfText(history), key, changes)
@@ -260,7 +281,8 @@ int runCommand(int argc, char** argv) {
     size_t most = 0;
     if (command == "history") {
         most = args.size() > 1 && args[1] == "--by" ? 2 : 1;
-    } else if (command == "due" || command == "report" || command == "restore") {
+    } else if (command == "init" || command == "due" || command == "report" ||
+               command == "restore") {
         most = 1;
     } else if (command == "import" || command == "export") {
         most = command == "import" ? 3 : 2;
@@ -279,6 +301,12 @@ int runCommand(int argc, char** argv) {
         std::cout << "brevinor 1.0\n";
         return kDone;
     }
+    if (command == "init") {
+        if (args.size() == 2 && args[1] != "--demo") {
+            return refuse("未知选项 " + screenText(args[1]) + "（可选 --demo）。");
+        }
+        return initCommand(args.size() == 2);
+    }
     if (command == "history") {
         const bool byAccount = args.size() > 1 && args[1] == "--by";
         if (byAccount && (args.size() < 3 || args[2].empty())) {
@@ -286,7 +314,7 @@ int runCommand(int argc, char** argv) {
         }
         Store store;
         if (!store.open()) return kFailed;
-        // The journal is read as it stands, while other runs append.
+        // The journal is read while other runs append, once what saves left is finished.
         if (byAccount) return store.showHistory("", args[2]);
         return store.showHistory(args.size() == 2 ? args[1] : "", "");
     }

@@ -5,15 +5,18 @@
 #include "command_line.h"
 #include "console/console.h"
 #include "model/crew_manager.h"
+#include "platform/files.h"
 #include "report/export_menu.h"
 #include "screens/alert_screen.h"
 #include "screens/cert_list.h"
 #include "screens/crew_list.h"
+#include "screens/stale_notice.h"
 #include "screens/stat_screen.h"
 #include "storage/store.h"
 
 void showMainMenu(const CrewManager& manager, const User& user) {
     clearScreen();
+    noticeStaleRegister(manager);  // the figures below are from memory too
     const Date today = Date::today();
     const ExpiryCounts counts =
         countExpiry(manager, today.toDays());  // the date shown is the date counted
@@ -48,6 +51,11 @@ int main(int argc, char** argv) {
         std::cout << "无法打开用户数据文件 "
                   << "user.txt"
                   << "，程序退出。\n";
+        // A folder without accounts is most likely one where no register was made yet.
+        if (!entryExists("user.txt")) {
+            std::cout << std::flush;
+            std::cerr << "新的登记册请先运行：brevinor init\n";
+        }
         return 1;
     }
     const User* found = auth.login();

@@ -1,6 +1,8 @@
 #include "auth/auth_manager.h"
 
+#include <algorithm>
 #include <iostream>
+#include <map>
 
 #include "auth/password.h"
 #include "console/console.h"
@@ -19,6 +21,26 @@ User* findUser(std::vector<User>& users, const std::string& account) {
         if (user.account == account) return &user;
     }
     return nullptr;
+}
+
+// What every failed login costs: as many checks as the name listed most often needs, each of
+// the rounds of the costliest token, so the time tells nothing about the name typed (unknown,
+// listed twice, once a clear password, or with a token of another round count).
+struct LoginCost {
+    int checks = 1;
+    int rounds = kPasswordIterations;
+};
+
+LoginCost loginCost(const std::vector<User>& users) {
+    LoginCost cost;
+    std::map<std::string_view, int> entries;
+    for (const User& user : users) {
+        const int rounds = tokenRounds(user.password);
+        if (rounds == 0) continue;  // no usable token: never checked
+        cost.checks = std::max(cost.checks, ++entries[user.account]);
+        cost.rounds = std::max(cost.rounds, rounds);
+    }
+    return cost;
 }
 
 }  // namespace
@@ -115,13 +137,14 @@ ChangeResult AuthManager::apply(const AccountChange& change) {
 }
 
 User* findLogin(std::vector<User>& users, const std::string& account, const std::string& password,
-                bool (*verify)(const std::string& password, const std::string& token)) {
-    bool verified = false;
+                bool (*verify)(const std::string& password, const std::string& token, int rounds)) {
+    const LoginCost cost = loginCost(users);
+    int checks = 0;
     for (User& user : users) {
         if (user.account != account || !isPasswordToken(user.password)) continue;
-        verified = true;
-        if (verify(password, user.password)) return &user;
+        ++checks;
+        if (verify(password, user.password, cost.rounds)) return &user;
     }
-    if (!verified) verify(password, decoyToken());
+    for (; checks < cost.checks; ++checks) verify(password, decoyToken(), cost.rounds);
     return nullptr;
 }

@@ -70,8 +70,9 @@ class AuthManager {
 // Applies an account change to the accounts in memory only: saved, keyTaken or notFound.
 ChangeResult applyAccountChange(std::vector<User>& users, const AccountChange& change);
 
-// The first account of that name whose token the typed password matches, or null. A name
-// without any usable token is verified against decoyToken(), so a failed login costs the same
-// whether the name exists or not.
+// The first account of that name whose token the typed password matches, or null. A failed
+// login costs the same whatever the name: as many checks as the name listed most often has
+// entries with a usable token, made up with checks against decoyToken(), each costing the
+// rounds of the costliest token (at least the current count).
 User* findLogin(std::vector<User>& users, const std::string& account, const std::string& password,
-                bool (*verify)(const std::string& password, const std::string& token));
+                bool (*verify)(const std::string& password, const std::string& token, int rounds));

@@ -39,8 +39,11 @@ bool parseToken(const std::string& word, Token& token) {
     return !token.salt.empty() && token.salt.size() <= 64 && token.digest.size() == kDigestBytes;
 }
 
+long long roundsDerived = 0;
+
 bool derive(const std::string& password, const std::string& salt, int iterations,
             unsigned char* out) {
+    roundsDerived += iterations;
     return pbkdf2Sha256(password, reinterpret_cast<const unsigned char*>(salt.data()),
                         static_cast<int>(salt.size()), iterations, out, kDigestBytes);
 }
@@ -124,7 +127,9 @@ const std::string& decoyToken() {
     return token;
 }
 
-bool verifyPassword(const std::string& password, const std::string& token) {
+long long passwordRoundsDerived() { return roundsDerived; }
+
+bool verifyPassword(const std::string& password, const std::string& token, int rounds) {
     Token parsed;
     if (!parseToken(token, parsed)) return false;
     unsigned char digest[kDigestBytes];
@@ -134,10 +139,10 @@ bool verifyPassword(const std::string& password, const std::string& token) {
     for (int i = 0; i < kDigestBytes; ++i) {
         difference |= static_cast<unsigned char>(digest[i] ^ parsed.digest[i]);
     }
-    if (difference != 0 && parsed.iterations < kPasswordIterations) {
+    if (difference != 0 && parsed.iterations < rounds) {
         // The rounds the token lacks, as the decoy's work: a cheap token fails as slowly as any.
         const std::string salt(reinterpret_cast<const char*>(kDecoySalt), kSaltBytes);
-        derive(password, salt, kPasswordIterations - parsed.iterations, digest);
+        derive(password, salt, rounds - parsed.iterations, digest);
     }
     return difference == 0;
 }

@@ -22,9 +22,13 @@ bool hasTokenPrefix(const std::string& word);
 const std::string& decoyToken();
 
 // True when the password is the one the token was made from. A failed check of a token with
-// fewer rounds than the current count costs what one of the current count costs, so the time
-// tells nothing about the token of an account.
-bool verifyPassword(const std::string& password, const std::string& token);
+// fewer rounds than given (the current count unless told otherwise) costs those rounds, so the
+// time tells nothing about the token of an account.
+bool verifyPassword(const std::string& password, const std::string& token,
+                    int rounds = kPasswordIterations);
+
+// The PBKDF2 rounds this process has derived so far: what logins and new tokens cost.
+long long passwordRoundsDerived();
 
 // The round count a well-formed token names; 0 for anything else.
 int tokenRounds(const std::string& token);

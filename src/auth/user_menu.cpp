@@ -5,18 +5,10 @@
 #include "auth/auth_manager.h"
 #include "auth/password.h"
 #include "console/console.h"
+#include "model/entry_rules.h"
 #include "model/journal.h"
 
 namespace {
-
-// The account file holds a name as one word, so it must have no blank or control byte in it.
-bool isAccountName(const std::string& account) {
-    if (account.empty()) return false;
-    for (char c : account) {
-        if (static_cast<unsigned char>(c) <= 0x20) return false;
-    }
-    return true;
-}
 
 // True, after writing the refusal, when the password is empty: the masked prompt keeps only
 // printable ASCII, so a password typed all in Chinese arrives empty too.
@@ -26,7 +18,11 @@ bool refuseEmptyPassword(const std::string& password) {
     return true;
 }
 
-void printSaveFailed() { std::cout << "  保存失败，请检查文件是否被占用。\n"; }
+// The database store writes no user.txt: its messages name the database instead.
+void printSaveFailed(const AuthManager& auth) {
+    std::cout << (auth.database != nullptr ? "  保存失败，数据库暂时无法写入。\n"
+                                           : "  保存失败，请检查文件是否被占用。\n");
+}
 
 bool hasAccount(const AuthManager& auth, const std::string& account) {
     for (const User& user : auth.users) {
@@ -39,7 +35,8 @@ bool hasAccount(const AuthManager& auth, const std::string& account) {
 void printOutcome(const AuthManager& auth, const ChangeResult& result, const char* done) {
     switch (result.outcome) {
         case Outcome::saved:
-            std::cout << done << auth.userFile << "。\n";
+            std::cout << done << (auth.database != nullptr ? "数据库" : " " + auth.userFile)
+                      << "。\n";
             if (result.journalFailed) std::cout << kJournalNotice;
             break;
         case Outcome::keyTaken:
@@ -49,7 +46,7 @@ void printOutcome(const AuthManager& auth, const ChangeResult& result, const cha
             std::cout << "  账号不存在。\n";
             break;
         default:
-            printSaveFailed();
+            printSaveFailed(auth);
             break;
     }
 }
@@ -72,11 +69,11 @@ void addUserUI(AuthManager& auth) {
     const std::string token = hashPassword(password);
     // Without a token the account could never log in: keep nothing rather than a dead entry.
     if (token.empty()) {
-        printSaveFailed();
+        printSaveFailed(auth);
         return;
     }
     printOutcome(auth, auth.apply({AccountChange::addAccount, account, token, role}),
-                 "  账号创建成功，已写入 ");
+                 "  账号创建成功，已写入");
 }
 
 void changePasswordUI(AuthManager& auth) {
@@ -91,11 +88,11 @@ void changePasswordUI(AuthManager& auth) {
     if (refuseEmptyPassword(password)) return;
     const std::string token = hashPassword(password);
     if (token.empty()) {
-        printSaveFailed();
+        printSaveFailed(auth);
         return;
     }
     printOutcome(auth, auth.apply({AccountChange::setPassword, account, token, 2}),
-                 "  密码已修改，已写入 ");
+                 "  密码已修改，已写入");
 }
 
 }  // namespace

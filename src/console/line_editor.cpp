@@ -16,11 +16,22 @@ size_t widthAt(std::string_view text, size_t offset) {
 
 std::string csiSequence(int count, char final) { return "\x1b[" + std::to_string(count) + final; }
 
+// The text as the screen shows it: a Tab would jump to the next tab stop, so it is one blank.
+std::string shown(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) {
+        if (c == '\t') c = ' ';
+    }
+    return out;
+}
+
 }  // namespace
 
 std::optional<EditKey> KeyDecoder::single(unsigned char byte) {
     state_ = ground;
-    if (byte >= 0x20 && byte <= 0x7E) return EditKey{EditKey::insert, std::string(1, byte)};
+    if ((byte >= 0x20 && byte <= 0x7E) || byte == '\t') {
+        return EditKey{EditKey::insert, std::string(1, byte)};
+    }
     if (encoding_ == KeyEncoding::utf8 && byte >= 0x80) return beginUtf8(byte, false);
     if (isLeadByte(byte)) {
         lead_ = byte;
@@ -181,6 +192,7 @@ LineEditor::LineEditor(std::string_view prompt, int columns)
         column += width;
     }
     startColumn_ = column;
+    end_ = {0, startColumn_};
 }
 
 std::string LineEditor::begin() {
@@ -188,20 +200,29 @@ std::string LineEditor::begin() {
     // begins on the next row.
     if (startColumn_ < columns_) return "";
     startColumn_ = 0;
+    end_ = {0, 0};
     return "\r\n";
 }
 
-LineEditor::Place LineEditor::placeOf(size_t offset) const {
-    Place place{0, startColumn_};
-    for (size_t i = 0; i < text_.size(); i += widthAt(text_, i)) {
-        const int width = static_cast<int>(widthAt(text_, i));
+LineEditor::Place LineEditor::advance(Place written, std::string_view text) const {
+    for (size_t i = 0; i < text.size(); i += widthAt(text, i)) {
+        const int width = static_cast<int>(widthAt(text, i));
         // A character that does not fit at the end of a row starts the next one.
-        if (place.column + width > columns_) place = {place.row + 1, 0};
-        if (i >= offset) return place;
-        place.column += width;
+        if (written.column + width > columns_) written = {written.row + 1, 0};
+        written.column += width;
     }
-    if (place.column >= columns_) place = {place.row + 1, 0};
-    return place;
+    return written;
+}
+
+LineEditor::Place LineEditor::shownAt(Place written, size_t offset) const {
+    // After the text, the cursor needs one column; a row just filled leaves none.
+    const int width = offset < text_.size() ? static_cast<int>(widthAt(text_, offset)) : 1;
+    if (written.column + width > columns_) return {written.row + 1, 0};
+    return written;
+}
+
+LineEditor::Place LineEditor::placeOf(size_t offset) const {
+    return shownAt(writtenTo(offset), offset);
 }
 
 size_t LineEditor::previousStart(size_t offset) const {
@@ -223,14 +244,19 @@ std::string LineEditor::moveTo(Place from, Place to) const {
     return out;
 }
 
-std::string LineEditor::redraw() {
-    std::string out = moveTo({cursorRow_, 0}, {0, startColumn_});
+std::string LineEditor::redrawFrom(size_t offset, Place written) {
+    // From where the text before the offset ends, so that a character that moved to the next
+    // row leaves no old one behind it; from the next row when that row is full.
+    const Place from = written.column < columns_ ? written : Place{written.row + 1, 0};
+    std::string out = moveTo({cursorRow_, 0}, from);
     out += "\x1b[J";  // the rest of the screen, where the longer text was
-    out += text_;
-    const Place end = placeOf(text_.size());
+    const std::string_view rest = std::string_view(text_).substr(offset);
+    out += shown(rest);
+    end_ = advance(written, rest);
+    const Place end = shownAt(end_, text_.size());
     // A text that fills its last row leaves the terminal waiting to wrap: wrap it now, so that
     // the terminal's cursor stands where the next character goes.
-    if (end.column == 0 && end.row > 0) out += "\r\n";
+    if (!rest.empty() && end_.column == columns_) out += "\r\n";
     const Place cursor = placeOf(cursor_);
     if (cursor_ != text_.size()) out += moveTo(end, cursor);
     cursorRow_ = cursor.row;
@@ -238,34 +264,41 @@ std::string LineEditor::redraw() {
 }
 
 std::string LineEditor::apply(const EditKey& key) {
-    const Place was = placeOf(cursor_);
+    const Place was = cursor_ == text_.size() ? shownAt(end_, cursor_) : placeOf(cursor_);
     switch (key.kind) {
         case EditKey::insert: {
-            const bool atEnd = cursor_ == text_.size();
+            if (cursor_ == text_.size()) {
+                // Typed at the end: the terminal's cursor is there, and nothing follows it.
+                text_ += key.text;
+                cursor_ = text_.size();
+                end_ = advance(end_, key.text);
+                std::string out = shown(key.text);
+                if (end_.column == columns_) out += "\r\n";
+                cursorRow_ = shownAt(end_, cursor_).row;
+                return out;
+            }
+            const Place written = writtenTo(cursor_);
+            const size_t from = cursor_;
             text_.insert(cursor_, key.text);
             cursor_ += key.text.size();
-            // Typed at the end and still short of the row's end: the character alone is shown.
-            if (atEnd && was.column + static_cast<int>(key.text.size()) < columns_) {
-                return key.text;
-            }
-            return redraw();
+            return redrawFrom(from, written);
         }
         case EditKey::backspace: {
             if (cursor_ == 0) return "";
             const size_t start = previousStart(cursor_);
             text_.erase(start, cursor_ - start);
             cursor_ = start;
-            return redraw();
+            return redrawFrom(start, writtenTo(start));
         }
         case EditKey::erase:
             if (cursor_ == text_.size()) return "";
             text_.erase(cursor_, nextStart(cursor_) - cursor_);
-            return redraw();
+            return redrawFrom(cursor_, writtenTo(cursor_));
         case EditKey::clear:
             if (text_.empty()) return "";
             text_.clear();
             cursor_ = 0;
-            return redraw();
+            return redrawFrom(0, {0, startColumn_});
         case EditKey::left:
             if (cursor_ == 0) return "";
             cursor_ = previousStart(cursor_);
@@ -283,7 +316,7 @@ std::string LineEditor::apply(const EditKey& key) {
             cursor_ = text_.size();
             break;
         case EditKey::enter: {
-            const Place end = placeOf(text_.size());
+            const Place end = shownAt(end_, text_.size());
             std::string out = cursor_ == text_.size() ? "" : moveTo(was, end);
             cursor_ = text_.size();
             cursorRow_ = end.row;

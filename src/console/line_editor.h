@@ -11,7 +11,7 @@
 
 struct EditKey {
     enum Kind {
-        insert,     // text: one printable ASCII byte or one GBK character (two bytes)
+        insert,     // text: one printable ASCII byte, a Tab or one GBK character (two bytes)
         backspace,  // erase the character before the cursor
         erase,      // Delete: erase the character under the cursor
         left,
@@ -33,7 +33,8 @@ struct EditKey {
 enum class KeyEncoding { gbk, utf8 };
 
 // Turns the bytes a terminal sends into keys. Keys that edit nothing (Up, Down, function keys,
-// Alt with a key, other control bytes) are read whole and give no key.
+// Alt with a key, other control bytes) are read whole and give no key. A Tab is kept as typed,
+// so that the answer is refused as the same Tab from a pipe is.
 class KeyDecoder {
   public:
     explicit KeyDecoder(KeyEncoding encoding = KeyEncoding::gbk) : encoding_(encoding) {}
@@ -65,7 +66,10 @@ std::vector<EditKey> decodeKeys(std::string_view bytes, KeyEncoding encoding = K
 
 // The line being typed after a prompt, and what the screen must be sent to show it. Columns
 // are counted as on a GBK terminal: a double-byte character is two columns, and one that does
-// not fit at the end of a row moves whole to the next.
+// not fit at the end of a row moves whole to the next. A Tab is shown as one blank. Only what
+// changed is sent: a key typed at the end of the line sends the key alone (and a line end
+// when it fills the row), any other edit the text from where it changed to its end, so a long
+// paste costs its own length, not the line's at every key.
 class LineEditor {
   public:
     // The prompt has been written from the start of a row, on a terminal this many columns wide.
@@ -90,11 +94,23 @@ class LineEditor {
   private:
     size_t previousStart(size_t offset) const;
     size_t nextStart(size_t offset) const;
-    std::string redraw();
+    // Where writing reaches after the given text, from a place: the column may be one past the
+    // row's last (a row just filled).
+    Place advance(Place written, std::string_view text) const;
+    // Where writing reaches after the text's first bytes.
+    Place writtenTo(size_t offset) const {
+        return advance({0, startColumn_}, {text_.data(), offset});
+    }
+    // Where the character at the offset (or the cursor after the text) stands, from where
+    // writing reached before it.
+    Place shownAt(Place written, size_t offset) const;
+    // Rewrites the text from an offset, where writing reached the given place, to its end.
+    std::string redrawFrom(size_t offset, Place written);
     std::string moveTo(Place from, Place to) const;
     std::string text_;
     size_t cursor_ = 0;
     int columns_;
     int startColumn_;
     int cursorRow_ = 0;  // where the terminal's cursor is, in rows below the first
+    Place end_;          // where writing reached after the whole text
 };

@@ -10,6 +10,7 @@
 #include "model/crew.h"
 #include "model/fields.h"
 #include "model/records.h"
+#include "model/restore_check.h"
 
 namespace {
 
@@ -94,6 +95,14 @@ struct Snapshot {
     }
 };
 
+// A record put back as the history recorded it must be one the register's files could hold:
+// true, with the reason, when it is not.
+bool recordedProblem(const Change& change, std::string& reason) {
+    if (!change.asRecorded) return false;
+    reason = recordedRecordProblem(change.kind, change.key, given(change.fields));
+    return !reason.empty();
+}
+
 ChangeResult applyOne(CrewRegister& reg, const Change& change, KeyIndex* index) {
     ChangeResult result;
     const auto refuse = [&](Outcome outcome) {
@@ -114,6 +123,7 @@ ChangeResult applyOne(CrewRegister& reg, const Change& change, KeyIndex* index) 
     };
     switch (change.kind) {
         case Change::addCrew: {
+            if (recordedProblem(change, result.reason)) return refuse(Outcome::invalid);
             if (crewNamed(change.key) != nullptr) return refuse(Outcome::keyTaken);
             Crew* crew = crewFromFields(views(given(change.fields)));
             if (crew == nullptr) return refuse(Outcome::invalid);
@@ -150,6 +160,7 @@ ChangeResult applyOne(CrewRegister& reg, const Change& change, KeyIndex* index) 
             break;
         }
         case Change::addCert: {
+            if (recordedProblem(change, result.reason)) return refuse(Outcome::invalid);
             const std::vector<std::string> fields = given(change.fields);
             Crew* owner =
                 fields.size() > CertField::owner ? crewNamed(fields[CertField::owner]) : nullptr;

@@ -23,3 +23,10 @@ inline const char* kCertDateWrong = "日期格式错误，应为 YYYY-MM-DD。";
 
 // The first refusal of a new staff number, or null.
 const char* crewIdRefusal(std::string_view id, bool taken);
+
+// An account name: the account file holds it as one word, so it is not empty and has no blank
+// or control byte in it.
+bool isAccountName(std::string_view account);
+// A first administrator's password: printable ASCII without blanks, which every console can
+// type and the masked prompt keeps.
+bool isTypablePassword(std::string_view password);

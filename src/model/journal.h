@@ -84,8 +84,9 @@ std::string journalText(const std::vector<std::string>& lines);
 // every line starts with. The entry's strings are reused from one line to the next.
 bool readJournalLine(std::string_view line, JournalEntry& entry);
 
-// Shown after a saved change whose history lines could not be written.
-inline const char* kJournalNotice = "  注意：变更记录未能写入 journal.txt。\n";
+// Shown after a saved change whose history lines could not be written yet: they wait beside the
+// journal for the next save.
+inline const char* kJournalNotice = "  注意：变更记录暂未写入 journal.txt，将在下次保存时补写。\n";
 
 // The moment as the history and the side files write it: "YYYY-MM-DD HH:MM:SS".
 std::string journalTime();

@@ -25,4 +25,7 @@ class RegisterDatabase {
                             const std::string& token) = 0;
     // Brings the register and the accounts in memory up to date with what other runs saved.
     virtual void refresh() = 0;
+    // Empty while the last try to bring memory up to date reached the database; otherwise the
+    // local time, HH:MM, memory was last read from it: what the screens show is from then.
+    virtual std::string staleSince() const = 0;
 };

@@ -6,9 +6,13 @@ std::string fileBeside(const std::string& dataFile, const char* name) {
 }
 
 bool lockFolder(FileLock& lock, const std::string& dataFile, bool exclusive) {
+    return lockFolder(lock, dataFile, exclusive, besideDataOwnership(dataFile));
+}
+
+bool lockFolder(FileLock& lock, const std::string& dataFile, bool exclusive,
+                const FileOwnership& created) {
     constexpr int kWaitMilliseconds = 5000;
-    return lock.lock(fileBeside(dataFile, "brevinor.lock"), exclusive, kWaitMilliseconds,
-                     besideDataOwnership(dataFile));
+    return lock.lock(fileBeside(dataFile, "brevinor.lock"), exclusive, kWaitMilliseconds, created);
 }
 
 FileOwnership besideDataOwnership(const std::string& dataFile) {
@@ -34,6 +38,17 @@ FileOwnership accountFileOwnership(const std::string& userFile) {
     const bool office = o.known && (o.mode & 0020) != 0;
     o.known = true;
     o.mode = office ? 0660 : 0600;
+    return o;
+}
+
+FileOwnership newRegisterOwnership(const std::string& path, bool accountFile) {
+    if (!isGroupFolder(path)) {
+        return accountFile ? accountFileOwnership(path) : dataFileOwnership(path);
+    }
+    FileOwnership o;
+    o.known = true;
+    o.mode = 0660;
+    o.group = folderGroup(path);
     return o;
 }
 

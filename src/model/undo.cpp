@@ -5,19 +5,16 @@
 #include "model/journal.h"
 #include "model/line_reader.h"
 #include "model/records.h"
+#include "model/restore_check.h"
 
 namespace {
 
-// The addition that puts a deleted record's line back, its fields as the journal holds them.
+// The addition that puts a deleted record's line back, its fields split as a data file's line
+// is (the register checks them when it applies the addition).
 Change additionOf(Change::Kind kind, const JournalEntry& entry) {
     Change change{kind, entry.key, {}, true};
-    std::string_view rest = *entry.before;
-    for (;;) {
-        const size_t tab = rest.find('\t');
-        change.fields.emplace_back(rest.substr(0, tab));
-        if (tab == std::string_view::npos) break;
-        rest.remove_prefix(tab + 1);
-    }
+    for (std::string& field : recordedFields(*entry.before))
+        change.fields.emplace_back(std::move(field));
     return change;
 }
 
@@ -51,18 +48,21 @@ UndoFound undoLatestDeletion(const LineSource& journal, const std::string& key,
     JournalEntry entry;
     const OpenResult read = journal([&](std::string_view line) {
         if (owner.empty() && line.find(key) == std::string_view::npos) return;
-        const bool deletion = readJournalLine(line, entry) && entry.before &&
-                              (entry.action == JournalAction::deleteCrew ||
-                               entry.action == JournalAction::deleteCert);
+        // A deletion made in SQL, which the database journals itself, is undone the same way.
+        const bool read = readJournalLine(line, entry);
+        const JournalAction effect = registerEffect(entry.action);
+        const bool deletion =
+            read && entry.before &&
+            (effect == JournalAction::deleteCrew || effect == JournalAction::deleteCert);
         if (!owner.empty()) {
-            if (deletion && entry.action == JournalAction::deleteCert && ownerOf(entry) == owner) {
+            if (deletion && effect == JournalAction::deleteCert && ownerOf(entry) == owner) {
                 latest.push_back(additionOf(Change::addCert, entry));
                 return;
             }
             owner.clear();
         }
         if (!deletion || entry.key != key) return;
-        if (entry.action == JournalAction::deleteCrew) {
+        if (effect == JournalAction::deleteCrew) {
             latest = {additionOf(Change::addCrew, entry)};
             owner = key;
         } else {

@@ -17,6 +17,7 @@
 #include "platform/files.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "platform/crypto.h"
 #include "platform/file_system.h"
@@ -49,6 +50,18 @@ long long createTemp(const std::string& target, std::string& temp) {
         if (handle >= 0 || !taken) return handle;
     }
     return -1;
+}
+
+// A test's way to stop a run at one exact step, as a kill would stop it there: when
+// BREVINOR_TEST_KILL_AT_APPEND names the last part of a path, the run ends at once, nothing
+// flushed or removed, as it is about to open that file to append to it.
+void endIfAskedAt(const std::string& path) {
+    const char* name = std::getenv("BREVINOR_TEST_KILL_AT_APPEND");
+    if (name == nullptr || *name == '\0') return;
+    const size_t slash = path.find_last_of(kPathSeparators);
+    if (path.compare(slash == std::string::npos ? 0 : slash + 1, std::string::npos, name) == 0) {
+        std::_Exit(137);
+    }
 }
 
 }  // namespace
@@ -189,6 +202,7 @@ bool appendWhole(const std::string& path, const std::string& text, const FileOwn
 
 bool appendWhole(const std::string& path, const TextPieces& text, const FileOwnership& created,
                  bool neverWider, long long writeAt) {
+    endIfAskedAt(path);
     long long size = 0;
     const long long handle = openForAppend(path, created, neverWider, size);
     if (handle < 0) return false;

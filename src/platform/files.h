@@ -40,6 +40,9 @@ struct FileOwnership {
 FileOwnership ownershipOf(const std::string& path);
 // The group of the folder the path lies in (a setgid folder gives it to every new file).
 long long folderGroup(const std::string& path);
+// Whether the folder the path lies in is setgid: an office's folder, whose group every new
+// file there takes. Never on Windows.
+bool isGroupFolder(const std::string& path);
 
 // Links: a symbolic link is followed only when it belongs to this run's account or to the
 // owner of the folder it lies in, the rule the kernel applies in sticky folders, so a link that
@@ -57,6 +60,9 @@ long long folderGroup(const std::string& path);
 // access. A staged file is still this run's alone until it is finished: it is opened with no
 // sharing, so no other handle to it can exist until finish() closes it.
 
+// What a configuration file is worth: trusted, or why not.
+enum class FileTrust { trusted, missing, unreadable, notRegular, othersOwn, othersMayWrite };
+
 // A file opened for reading only if it is a regular file: a FIFO or device in its place is
 // refused without waiting on it, and so is a link no one trusted made (unreadable).
 class InputFile {
@@ -67,6 +73,13 @@ class InputFile {
     InputFile& operator=(const InputFile&) = delete;
 
     OpenResult open(const std::string& path);
+    // Opens a file that decides whom the run trusts (brevinor.conf) only if no one else could
+    // have written it: the regular file at that name itself (a link is never followed), owned by
+    // this run's account, the owner of its folder or root, with no group or other write bit.
+    // The checks are made on the opened file, so the file checked is the file read. Windows
+    // has no owner or permission bits here: there the file is trusted whenever open() takes
+    // it, and a link (a reparse point) is refused as unreadable, as open() refuses it.
+    FileTrust openIfTrusted(const std::string& path);
     // Bytes read into the buffer: 0 at the end, -1 on a read error.
     long long read(char* buffer, size_t size);
 
@@ -202,6 +215,8 @@ bool isTempOf(const std::string& temp, const std::string& target);
 bool resolveTrusted(const std::string& path, std::string& resolved);
 // Whether the name itself is a regular file (a link is not followed).
 bool isPlainFile(const std::string& path);
+// Whether anything at all has the name: a file, a folder, a link (a dangling one too).
+bool entryExists(const std::string& path);
 
 // The folder part of a path ("." for a bare name).
 std::string directoryOf(const std::string& path);

@@ -281,6 +281,16 @@ long long folderGroup(const std::string& path) {
     return stat(directoryOf(path).c_str(), &st) == 0 ? static_cast<long long>(st.st_gid) : -1;
 }
 
+bool isGroupFolder(const std::string& path) {
+    struct stat st;
+    return stat(directoryOf(path).c_str(), &st) == 0 && (st.st_mode & S_ISGID) != 0;
+}
+
+bool entryExists(const std::string& path) {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0;
+}
+
 bool isPlainFile(const std::string& path) {
     struct stat st;
     return lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
@@ -315,6 +325,40 @@ OpenResult InputFile::open(const std::string& path) {
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     handle_ = fd;
     return OpenResult::ok;
+}
+
+FileTrust InputFile::openIfTrusted(const std::string& path) {
+    // Non-blocking, so that opening a FIFO does not wait for a writer.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT) return FileTrust::missing;
+        struct stat named;
+        // A link (ELOOP), or a socket or device that cannot be opened.
+        if (lstat(path.c_str(), &named) == 0 && !S_ISREG(named.st_mode)) {
+            return FileTrust::notRegular;
+        }
+        return FileTrust::unreadable;
+    }
+    struct stat st;
+    struct stat folder;
+    FileTrust trust = FileTrust::trusted;
+    if (fstat(fd, &st) != 0) {
+        trust = FileTrust::unreadable;
+    } else if (!S_ISREG(st.st_mode)) {
+        trust = FileTrust::notRegular;
+    } else if (st.st_uid != geteuid() && st.st_uid != 0 &&
+               !(stat(directoryOf(path).c_str(), &folder) == 0 && folder.st_uid == st.st_uid)) {
+        trust = FileTrust::othersOwn;
+    } else if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+        trust = FileTrust::othersMayWrite;
+    }
+    if (trust != FileTrust::trusted) {
+        close(fd);
+        return trust;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    handle_ = fd;
+    return FileTrust::trusted;
 }
 
 long long InputFile::read(char* buffer, size_t size) {

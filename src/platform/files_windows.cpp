@@ -196,6 +196,12 @@ FileOwnership ownershipOf(const std::string&) { return {}; }
 
 long long folderGroup(const std::string&) { return -1; }
 
+bool isGroupFolder(const std::string&) { return false; }
+
+bool entryExists(const std::string& path) {
+    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
 bool isPlainFile(const std::string& path) {
     const DWORD attributes = GetFileAttributesA(path.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES &&
@@ -255,6 +261,21 @@ OpenResult InputFile::open(const std::string& path) {
     }
     handle_ = fromHandle(file);
     return OpenResult::ok;
+}
+
+// No owner or permission bits to check: the file is trusted whenever open() takes it.
+FileTrust InputFile::openIfTrusted(const std::string& path) {
+    switch (open(path)) {
+        case OpenResult::ok:
+            return FileTrust::trusted;
+        case OpenResult::missing:
+            return FileTrust::missing;
+        case OpenResult::notRegular:
+            return FileTrust::notRegular;
+        case OpenResult::unreadable:
+            break;
+    }
+    return FileTrust::unreadable;
 }
 
 long long InputFile::read(char* buffer, size_t size) {

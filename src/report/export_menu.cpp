@@ -5,6 +5,7 @@
 #include "console/console.h"
 #include "model/crew_manager.h"
 #include "report/reports.h"
+#include "screens/stale_notice.h"
 
 void exportMenu(CrewManager& manager) {
     for (;;) {
@@ -16,6 +17,8 @@ void exportMenu(CrewManager& manager) {
                                     "  0. 返回主菜单\n");
         if (choice == 0) return;
         manager.refresh();  // another run may have saved since the menu was shown
+        // A report written from memory the database could not bring up to date says so.
+        if (choice >= 1 && choice <= 4) noticeStaleRegister(manager);
         switch (choice) {
             case 1:
                 exportCrewList(manager);

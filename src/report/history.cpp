@@ -112,6 +112,13 @@ void printChange(Printer& out, const JournalEntry& entry, Fields& before, Fields
     if (!any) out << "  （内容未变）\n";
 }
 
+// An edit saved without a change of any field tells nothing: it is not listed.
+bool changedNothing(const JournalEntry& entry) {
+    const JournalAction effect = registerEffect(entry.action);
+    return (effect == JournalAction::editCrew || effect == JournalAction::editCert) &&
+           entry.before && entry.after && *entry.before == *entry.after;
+}
+
 // Whether an entry belongs to the key: its own key, or the staff number a certificate belongs
 // to.
 bool concerns(const JournalEntry& entry, std::string_view key) {
@@ -150,7 +157,9 @@ int showHistoryOf(const LineSource& lines, const std::string& key, const std::st
         // A quick look at the key before the whole line is split.
         if (!key.empty() && line.find(key) == std::string_view::npos) return;
         if (!by.empty() && line.find(by) == std::string_view::npos) return;
-        if (!readJournalLine(line, entry) || !concerns(entry, key)) return;
+        if (!readJournalLine(line, entry) || !concerns(entry, key) || changedNothing(entry)) {
+            return;
+        }
         if (!by.empty() && entry.account != by) return;  // who made the change
         if (shown++ > 0) out << "\n";
         printChange(out, entry, before, after);

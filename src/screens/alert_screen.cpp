@@ -7,6 +7,7 @@
 #include "console/console.h"
 #include "model/certificate.h"
 #include "model/crew_manager.h"
+#include "screens/stale_notice.h"
 
 namespace {
 
@@ -52,6 +53,7 @@ void alertMenu(CrewManager& manager) {
 }
 
 size_t showAlerts(const CrewManager& manager, int maxDays, const std::string& title, int minDays) {
+    noticeStaleRegister(manager);
     printTitle(title);
     const std::vector<AlertItem> items = manager.collectAlerts(maxDays, minDays);
     if (items.empty()) {

@@ -7,6 +7,7 @@
 #include "model/certificate.h"
 #include "model/crew_manager.h"
 #include "screens/cert_edit.h"
+#include "screens/stale_notice.h"
 
 namespace {
 
@@ -60,6 +61,7 @@ void certMenu(CrewManager& manager) {
 }
 
 void showCrewCerts(const CrewManager& manager) {
+    noticeStaleRegister(manager);
     printTitle("查看船员证书");
     const Crew* crew = findCrew(manager, readLine("请输入工号："));
     if (crew == nullptr) {

@@ -72,9 +72,14 @@ void addCrewUI(CrewManager& manager) {
     }
 
     const Change change{Change::addCrew, id, {id, name, gender, birthDate.toString(), rank, phone}};
-    const std::string done = "  新增成功，已保存到 " + manager.crewFile + "。\n";
-    printOutcome(manager.apply(change), done.c_str(), "  保存失败，请检查文件是否被占用。\n",
-                 kNumberTaken.c_str(), kNotFound.c_str());
+    // The database store writes no crew.txt: the outcome names where the record went.
+    const bool database = manager.database != nullptr;
+    const std::string done = database ? "  新增成功，已保存到数据库。\n"
+                                      : "  新增成功，已保存到 " + manager.crewFile + "。\n";
+    const char* failed =
+        database ? "  保存失败，数据库暂时无法写入。\n" : "  保存失败，请检查文件是否被占用。\n";
+    printOutcome(manager.apply(change), done.c_str(), failed, kNumberTaken.c_str(),
+                 kNotFound.c_str());
 }
 
 void editCrewUI(CrewManager& manager) {

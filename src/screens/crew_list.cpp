@@ -8,6 +8,7 @@
 #include "model/certificate.h"
 #include "model/crew_manager.h"
 #include "screens/crew_edit.h"
+#include "screens/stale_notice.h"
 
 namespace {
 
@@ -68,6 +69,7 @@ void crewMenu(CrewManager& manager) {
 }
 
 void showAllCrews(const CrewManager& manager) {
+    noticeStaleRegister(manager);
     printTitle("船员档案列表");
     if (manager.crews.empty()) {
         std::cout << "  暂无船员记录。\n";
@@ -81,6 +83,7 @@ void showAllCrews(const CrewManager& manager) {
 }
 
 void searchCrew(const CrewManager& manager) {
+    noticeStaleRegister(manager);
     printTitle("查找船员");
     const std::string key = readLine("请输入工号或姓名（直接回车取消）：");
     if (key.empty()) return;

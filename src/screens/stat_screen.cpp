@@ -10,6 +10,7 @@
 #include "model/date.h"
 #include "model/selection_sort.h"
 #include "screens/cert_list.h"
+#include "screens/stale_notice.h"
 
 bool rankStatLess(const RankStat& a, const RankStat& b) { return a.count > b.count; }
 
@@ -62,6 +63,7 @@ void statMenu(CrewManager& manager) {
 }
 
 void showOverview(const CrewManager& manager) {
+    noticeStaleRegister(manager);
     printTitle("系统总览");
     // One pass against one today; the bracketed figure counts what collectAlerts(30, -100000)
     // would return, without building the list.
@@ -86,6 +88,7 @@ void showOverview(const CrewManager& manager) {
 }
 
 void statByRank(const CrewManager& manager) {
+    noticeStaleRegister(manager);
     printTitle("按职务统计");
     const std::vector<RankStat> rows = countByRank(manager);
     std::string line;
@@ -103,6 +106,7 @@ void statByRank(const CrewManager& manager) {
 }
 
 void statByType(const CrewManager& manager) {
+    noticeStaleRegister(manager);
     printTitle("按证书类别统计");
     const int todayDays = Date::today().toDays();
     long long total[3] = {0, 0, 0}, expired[3] = {0, 0, 0}, due[3] = {0, 0, 0};

@@ -45,6 +45,17 @@ std::string commitPathOf(const std::string& dataFile) {
 
 }  // namespace
 
+void finishLeftSaves(const std::vector<std::string>& folderFiles) {
+    const std::string& first = folderFiles.front();
+    if (!stampOf(commitPathOf(first)).exists && !stampOf(pendingLinesPathFor(first)).exists) {
+        return;
+    }
+    FileLock exclusive;
+    if (!lockFolder(exclusive, first, true)) return;
+    finishInterruptedSave(folderFiles);
+    writePendingLines(exclusive, first);
+}
+
 bool FolderStore::lock() {
     const std::vector<std::string> files = folderFiles();
     if (!lockFolder(lock_, files.front(), true)) return false;
@@ -80,10 +91,7 @@ std::vector<std::string> RegisterFiles::folderFiles() const {
 }
 
 bool RegisterFiles::load() {
-    if (stampOf(commitPathOf(manager_.crewFile)).exists) {
-        FileLock exclusive;
-        if (lockFolder(exclusive, manager_.crewFile, true)) finishInterruptedSave(folderFiles());
-    }
+    finishLeftSaves(folderFiles());
     // Readers share the lock, so no save replaces one file while the other is read. Where no
     // lock can be had (a folder no one may write), no one can save either.
     FileLock shared;

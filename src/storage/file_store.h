@@ -15,6 +15,13 @@ struct User;
 // together by the paired commit (storage/paired_commit.cpp). Memory is brought up to date by
 // reading the files again when their stamps show another run's save.
 
+// Finishes what saves left for the next run that takes the folder's lock: a save killed once its
+// commit record was in place, and history lines whose append failed. The lock is taken only
+// when something is left, and let go again; a run that cannot take it (a folder it may only
+// read) leaves everything as it stands. `folderFiles`: the data files, the first naming the
+// folder.
+void finishLeftSaves(const std::vector<std::string>& folderFiles);
+
 // What the register's and the accounts' files share: the folder's lock, the finishing of a
 // save another run left half done, reading again what another run saved, and a save of the
 // whole content from memory with the history lines of the change.
@@ -58,8 +65,9 @@ class RegisterFiles : public FolderStore {
   public:
     explicit RegisterFiles(CrewManager& manager) : FolderStore(2), manager_(manager) {}
 
-    // Reads both files under the folder's shared lock, finishing first a save another run left
-    // half done. False when the crew file, or a certificate file that exists, cannot be read.
+    // Reads both files under the folder's shared lock, finishing first what saves left for the
+    // next run (finishLeftSaves). False when the crew file, or a certificate file that exists,
+    // cannot be read.
     bool load();
     // Reads the files again when another run has saved since this run last read or wrote
     // them: true when it did and they were read.

@@ -11,9 +11,13 @@
 
 struct SaveResult {
     bool saved = false;
-    // Saved, but its lines are missing from the history.
+    // Saved, but its lines are not yet in the history: they are pending beside it.
     bool journalFailed = false;
 };
+
+// The file beside the data file that holds the history lines of saves whose journal append
+// failed, until a later save appends them (paired_commit.cpp has the steps).
+std::string pendingLinesPathFor(const std::string& dataFile);
 
 // Removes what killed saves left beside the data files (their temporary files, a commit
 // record's own): called under the exclusive lock only.
@@ -25,9 +29,10 @@ void removeLeftovers(const std::vector<std::string>& dataFiles);
 void finishInterruptedSave(const std::vector<std::string>& dataFiles);
 
 // Puts the finished staged files in place together and appends their history lines to the
-// journal beside the data file. Nothing is put in place unless, when the commit record goes in
-// place, the lock is still the folder's lock, no other save's record is there and stillCurrent
-// (when given) says the files are still those the save was made from.
+// journal beside the data file, after any lines left pending there; when the journal cannot be
+// written they are all left pending (journalFailed). Nothing is put in place unless, when the
+// commit record goes in place, the lock is still the folder's lock, no other save's record is
+// there and stillCurrent (when given) says the files are still those the save was made from.
 SaveResult commitSave(const FileLock& lock, const std::string& dataFile,
                       const std::vector<StagedFile*>& files,
                       const std::vector<std::string>& journalLines,
@@ -41,3 +46,7 @@ SaveResult commitSave(const FileLock& lock, const std::string& dataFile,
 SaveResult commitSave(const FileLock& lock, const std::string& dataFile,
                       const std::vector<StagedFile*>& files, const TextPieces& journalLines,
                       const std::function<bool()>& stillCurrent = {});
+
+// Appends the lines left pending beside the journal, when there are any, with the same steps
+// as a save. Called under the exclusive lock only.
+void writePendingLines(const FileLock& lock, const std::string& dataFile);

@@ -6,25 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 
-bool connectionHasPassword(const std::string& connection, bool& hasPassword, std::string& error) {
-    char* message = nullptr;
-    PQconninfoOption* options = PQconninfoParse(connection.c_str(), &message);
-    if (options == nullptr) {
-        error = message != nullptr ? firstLine(message) : "out of memory";
-        PQfreemem(message);
-        return false;
-    }
-    hasPassword = false;
-    for (const PQconninfoOption* option = options; option->keyword != nullptr; ++option) {
-        if (std::strcmp(option->keyword, "password") == 0 && option->val != nullptr &&
-            option->val[0] != '\0') {
-            hasPassword = true;
-        }
-    }
-    PQconninfoFree(options);
-    return true;
-}
-
 std::string firstLine(std::string_view message) {
     const size_t end = message.find_first_of("\r\n");
     return std::string(message.substr(0, end));

@@ -12,10 +12,6 @@
 struct pg_conn;
 struct pg_result;
 
-// Whether a libpq connection string (key=value or URI) carries a password. False with a
-// message when it is no connection string at all.
-bool connectionHasPassword(const std::string& connection, bool& hasPassword, std::string& error);
-
 // The first line of a libpq or server message.
 std::string firstLine(std::string_view message);
 

@@ -6,6 +6,7 @@
 #include "model/crew_manager.h"
 #include "model/crew_register.h"
 #include "model/journal.h"
+#include "platform/clock.h"
 #include "storage/pg_connection.h"
 #include "storage/pg_load.h"
 #include "storage/pg_memory.h"
@@ -45,7 +46,10 @@ class PgChangeStore : public ChangeStore {
     }
     bool catchUp() override {
         if (!begun_) return false;
-        if (reg_.catchUp()) return true;
+        if (reg_.catchUp()) {
+            reg_.noteRead(true);
+            return true;
+        }
         failure_.busy = reg_.db_.busy();
         return false;
     }
@@ -251,12 +255,22 @@ bool PgRegister::renewToken(const std::string& account, const std::string& oldTo
     return true;
 }
 
+void PgRegister::noteRead(bool reached) {
+    reached_ = reached;
+    if (!reached) return;
+    const LocalTime now = localNow();
+    const auto twoDigits = [](int n) { return (n < 10 ? "0" : "") + std::to_string(n); };
+    readAt_ = twoDigits(now.hour) + ":" + twoDigits(now.minute);
+}
+
 void PgRegister::refresh() {
-    if (!connected()) return;
+    if (!connected()) return noteRead(false);
     long long last = 0;
     std::string error;
     if (!lastJournalId(db_, last, error)) {
-        if (!db_.broken() || !db_.reopen(error) || !lastJournalId(db_, last, error)) return;
+        if (!db_.broken() || !db_.reopen(error) || !lastJournalId(db_, last, error)) {
+            return noteRead(false);
+        }
     }
-    if (last != lastId_) catchUp();
+    noteRead(last == lastId_ || catchUp());
 }

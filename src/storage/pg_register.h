@@ -21,7 +21,10 @@ class PgRegister : public RegisterDatabase {
     void attach(CrewManager* manager) { manager_ = manager; }
     void attach(AuthManager* auth) { auth_ = auth; }
     // The history row memory was last brought up to: start-up reads it with the register.
-    void seen(long long id) { lastId_ = id; }
+    void seen(long long id) {
+        lastId_ = id;
+        noteRead(true);
+    }
     long long lastSeen() const { return lastId_; }
 
     ChangeResult apply(CrewManager& manager, const std::vector<Change>& changes) override;
@@ -29,6 +32,7 @@ class PgRegister : public RegisterDatabase {
     bool renewToken(const std::string& account, const std::string& oldToken,
                     const std::string& token) override;
     void refresh() override;
+    std::string staleSince() const override { return reached_ ? std::string() : readAt_; }
 
   private:
     friend class PgChangeStore;
@@ -44,9 +48,14 @@ class PgRegister : public RegisterDatabase {
     // transaction has ended. retry is set for a serialization failure.
     bool commit(const std::string& changeId, bool& retry);
     void rollback();
+    // Whether memory was just brought up to date with the database (the time is kept), or
+    // could not be.
+    void noteRead(bool reached);
 
     PgConnection& db_;
     CrewManager* manager_ = nullptr;
     AuthManager* auth_ = nullptr;
     long long lastId_ = 0;
+    bool reached_ = true;
+    std::string readAt_;  // HH:MM, local time
 };

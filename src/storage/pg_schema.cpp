@@ -2,6 +2,7 @@
 
 #include "storage/pg_connection.h"
 #include "storage/pg_sql_changes.h"
+#include "storage/pg_views.h"
 
 namespace {
 
@@ -71,7 +72,7 @@ bool initSchema(PgConnection& db, bool& created, std::vector<std::string>& added
     for (const char* statement : kTables) {
         if (!(result = db.run(statement)).ok()) return fail(result);
     }
-    if (!addSqlChangeJournal(db, added, error)) {
+    if (!addSqlChangeJournal(db, added, error) || !addQueryViews(db, added, error)) {
         db.run("ROLLBACK");
         return false;
     }

@@ -13,6 +13,7 @@ class PgConnection;
 //   journal      the history of changes, id in commit order, xact the transaction that
 //                inserted the row (storage/pg_sql_changes.h)
 //   schema_version  one row with the version of these tables
+// and the views an office queries them with (storage/pg_views.h).
 // Keys are unique; dates are of type date. The text files' forms come back exactly: every
 // date the program writes is a valid date, and text columns hold the bytes as typed.
 

@@ -7,6 +7,7 @@
 #include "model/crew_manager.h"
 #include "model/line_reader.h"
 #include "report/history.h"
+#include "storage/file_store.h"
 #include "storage/store_setting.h"
 
 #ifdef BREVINOR_DATABASE
@@ -25,22 +26,25 @@ class PgRegister {};
 Store::Store() = default;
 Store::~Store() = default;
 
+void Store::finishLeftSaves() {
+    if (!database()) ::finishLeftSaves({"crew.txt", "cert.txt", "user.txt"});
+}
+
 #ifdef BREVINOR_DATABASE
 
 bool Store::open(bool needTables) {
     StoreSetting setting;
     if (!readStoreSetting(setting)) return false;
     if (!setting.database) return true;
-    bool hasPassword = false;
+    std::string refused;
     std::string error;
-    if (!connectionHasPassword(setting.connection, hasPassword, error)) {
+    if (!refusedConnectionKey(setting.connection, refused, error)) {
         std::cout << "无法连接数据库：" << error << "\n";
         return false;
     }
-    // The connection string is never shown: it is the password's that are kept out of it.
-    if (hasPassword) {
-        std::cout << "brevinor.conf 的连接串中不得写密码，请用 ~/.pgpass、PGPASSFILE 或服务文件"
-                     "（pg_service.conf）提供密码。\n";
+    // Only the key is named, never its value: it may be a password.
+    if (!refused.empty()) {
+        std::cout << "无法使用配置文件 brevinor.conf：不接受设置 " << refused << "。\n";
         return false;
     }
     auto db = std::make_unique<PgConnection>();
@@ -164,7 +168,10 @@ bool Store::loadHistory(std::string& text) {
 }
 
 int Store::showHistory(const std::string& key, const std::string& by) {
-    if (!database()) return ::showHistory("journal.txt", key, by);
+    if (!database()) {
+        finishLeftSaves();
+        return ::showHistory("journal.txt", key, by);
+    }
     std::string text;
     std::string error;
     if (!loadJournal(*db_, text, error)) {
@@ -188,6 +195,7 @@ bool Store::loadAccounts(AuthManager&) { return false; }
 bool Store::loadHistory(std::string&) { return false; }
 bool Store::loadRegister(CrewManager& manager) { return ::loadRegister(manager); }
 int Store::showHistory(const std::string& key, const std::string& by) {
+    finishLeftSaves();
     return ::showHistory("journal.txt", key, by);
 }
 

@@ -35,8 +35,12 @@ class Store {
     // message.
     bool loadHistory(std::string& text);
     // The history command over whichever store this is: the changes of a key, or those made
-    // by an account.
+    // by an account. The text files' history first gets what saves left for the next run.
     int showHistory(const std::string& key, const std::string& by);
+    // For the text files: finishes what saves left for the next run that takes the lock (a
+    // killed save, lines whose append failed), so that the history read next holds their lines.
+    // A database leaves nothing of the kind.
+    void finishLeftSaves();
 
   private:
     std::unique_ptr<PgConnection> db_;

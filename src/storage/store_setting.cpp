@@ -3,6 +3,12 @@
 #include <iostream>
 #include <vector>
 
+#ifdef BREVINOR_DATABASE
+#include <libpq-fe.h>
+
+#include <cstring>
+#endif
+
 #include "platform/files.h"
 
 namespace {
@@ -76,10 +82,27 @@ bool parseStoreSetting(std::string_view text, StoreSetting& setting) {
 bool readStoreSetting(StoreSetting& setting) {
     setting = StoreSetting();
     InputFile file;
-    const OpenResult opened = file.open("brevinor.conf");
-    if (opened == OpenResult::missing) return true;
+    // The file says where the clerks' passwords are sent: only its owner may have written it.
+    const FileTrust trust = file.openIfTrusted("brevinor.conf");
+    switch (trust) {
+        case FileTrust::missing:
+            return true;
+        case FileTrust::notRegular:
+            std::cout << "无法使用配置文件 brevinor.conf：它不是普通文件。\n";
+            return false;
+        case FileTrust::othersOwn:
+            std::cout << "无法使用配置文件 brevinor.conf：它属于另一个账号。\n";
+            return false;
+        case FileTrust::othersMayWrite:
+            std::cout << "无法使用配置文件 brevinor.conf：其他账号可以修改它"
+                         "（请执行 chmod go-w brevinor.conf）。\n";
+            return false;
+        case FileTrust::trusted:
+        case FileTrust::unreadable:
+            break;
+    }
     std::string text;
-    bool readable = opened == OpenResult::ok;
+    bool readable = trust == FileTrust::trusted;
     char buffer[4096];
     while (readable) {
         const long long got = file.read(buffer, sizeof buffer);
@@ -99,3 +122,58 @@ bool readStoreSetting(StoreSetting& setting) {
     }
     return true;
 }
+
+#ifdef BREVINOR_DATABASE
+
+namespace {
+
+// Where the server is and how it is reached. Everything else is refused: options and the
+// like would choose the session's settings, which the program makes itself, and a password
+// or a password file named here would be one that whoever wrote the file chose.
+const char* const kAllowedKeys[] = {"host",
+                                    "hostaddr",
+                                    "port",
+                                    "dbname",
+                                    "user",
+                                    "service",
+                                    "connect_timeout",
+                                    "application_name",
+                                    "sslmode",
+                                    "sslrootcert",
+                                    "sslcert",
+                                    "sslkey",
+                                    "sslcrl",
+                                    "target_session_attrs"};
+
+bool allowedKey(const char* key) {
+    for (const char* allowed : kAllowedKeys) {
+        if (std::strcmp(key, allowed) == 0) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool refusedConnectionKey(const std::string& connection, std::string& key, std::string& error) {
+    // libpq's own parser reads both forms (keyword=value with its quotes, and URIs with their
+    // query parameters) as it will when connecting.
+    char* message = nullptr;
+    PQconninfoOption* options = PQconninfoParse(connection.c_str(), &message);
+    if (options == nullptr) {
+        error = message != nullptr ? std::string(message) : "out of memory";
+        error = error.substr(0, error.find_first_of("\r\n"));
+        PQfreemem(message);
+        return false;
+    }
+    key.clear();
+    for (const PQconninfoOption* option = options; option->keyword != nullptr; ++option) {
+        if (option->val != nullptr && !allowedKey(option->keyword)) {
+            key = option->keyword;
+            break;
+        }
+    }
+    PQconninfoFree(options);
+    return true;
+}
+
+#endif

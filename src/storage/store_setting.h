@@ -19,3 +19,10 @@ bool parseStoreSetting(std::string_view text, StoreSetting& setting);
 // The setting of the working directory's brevinor.conf; false after writing the message for a
 // file that cannot be read or is not one.
 bool readStoreSetting(StoreSetting& setting);
+
+// The first key the connection string sets that brevinor.conf may not set (any but host,
+// hostaddr, port, dbname, user, service, connect_timeout, application_name, sslmode,
+// sslrootcert, sslcert, sslkey, sslcrl and target_session_attrs), or empty when there is none;
+// false with libpq's first line when the text is no connection string. Builds with the
+// database store only.
+bool refusedConnectionKey(const std::string& connection, std::string& key, std::string& error);

@@ -20,7 +20,8 @@ RunResult command(const Workdir& dir, const std::vector<std::string>& args) {
 }
 
 const std::string kUsage =
-    "用法：brevinor [due [天数] | report crew|certs|alerts|summary | history [编号] | "
+    "用法：brevinor [init [--demo] | due [天数] | report crew|certs|alerts|summary | history "
+    "[编号] | "
     "history --by 账号 | restore 编号 | import [--check] crew|certs 文件 | "
     "export crew|certs 文件 | db init | db import | db export 目录 | --help | --version]\n";
 const std::string kCannotLoad = "无法打开船员档案 crew.txt，程序退出。\n";
@@ -276,6 +277,9 @@ TEST(CommandLine, WrongArgumentsSayWhyThenGiveTheUsageAndStatusTwo) {
         {{"report", "pdf"}, "没有名为 pdf 的报表" + kReports},
         {{"report", "Crew"}, "没有名为 Crew 的报表" + kReports},
         {{"report", "crew", "certs"}, "参数过多。"},
+        {{"init", "--demos"}, "未知选项 --demos（可选 --demo）。"},
+        {{"init", "demo"}, "未知选项 demo（可选 --demo）。"},
+        {{"init", "--demo", "x"}, "参数过多。"},
         {{"--help", "x"}, "参数过多。"},
         {{"--version", "1"}, "参数过多。"},
         {{"history", "C001", "x"}, "参数过多。"},
@@ -333,10 +337,11 @@ TEST(CommandLine, HelpAndVersionNeedNoData) {
     EXPECT_EQ(help.status, 0);
     EXPECT_TRUE(help.out.starts_with(kUsage)) << help.out;
     for (const char* line :
-         {"  due [天数]", "  report crew", "  report certs", "  report alerts", "  report summary",
-          "  history [编号]", "  history --by 账号", "  restore 编号", "  import crew|certs 文件",
-          "  import --check crew|certs 文件", "  export crew|certs 文件", "  db init",
-          "  db import", "  db export 目录", "  --help", "  --version", "退出状态："}) {
+         {"  init [--demo]", "  due [天数]", "  report crew", "  report certs", "  report alerts",
+          "  report summary", "  history [编号]", "  history --by 账号", "  restore 编号",
+          "  import crew|certs 文件", "  import --check crew|certs 文件",
+          "  export crew|certs 文件", "  db init", "  db import", "  db export 目录", "  --help",
+          "  --version", "退出状态："}) {
         EXPECT_NE(help.out.find(std::string("\n") + line), std::string::npos) << line;
     }
     EXPECT_EQ(help.err, "");

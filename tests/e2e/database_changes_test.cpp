@@ -294,7 +294,7 @@ TEST(DatabaseServerGone, TheNextChangeFailsChangesNothingAndTheRunGoesOnOnceItIs
         shown +=
             a.answer(lines.substr(start, end - start), end + 1 == lines.size() ? kPause : "：");
     }
-    EXPECT_TRUE(says(shown, "保存失败，请检查文件是否被占用。")) << shown;
+    EXPECT_TRUE(says(shown, "  保存失败，数据库暂时无法写入。")) << shown;
     a.answer("", kChoice);
     // Memory is as it was: the search finds no C010, with the server still away.
     a.answer("2", "工号或姓名");
@@ -335,7 +335,7 @@ TEST(DatabaseCommitLost, AChangeWhoseCommitLostItsConnectionIsSavedOnlyWhenItIsT
     const RunResult r =
         store.run(crewInput(addCrew("C666") + "\n\n" + addCrew("C667") + "\n\n2\nC666\n\n0\n0\n"));
     // In order: C666's save failed, C667's was saved, and a search finds no C666.
-    const size_t failed = r.out.find("保存失败，请检查文件是否被占用。");
+    const size_t failed = r.out.find("  保存失败，数据库暂时无法写入。");
     const size_t saved = r.out.find("新增成功");
     const size_t searched = r.out.find("未找到匹配的船员。");
     EXPECT_NE(failed, std::string::npos) << r.out;

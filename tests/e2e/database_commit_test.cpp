@@ -118,7 +118,7 @@ TEST(DatabaseCommitCut, TheRunReportsWhatTheServerCommitted) {
             if (c.committed) {
                 EXPECT_TRUE(first.find("新增成功") != std::string::npos) << first;
             } else {
-                EXPECT_TRUE(first.find("保存失败，请检查文件是否被占用。") != std::string::npos)
+                EXPECT_TRUE(first.find("  保存失败，数据库暂时无法写入。") != std::string::npos)
                     << first;
             }
             EXPECT_TRUE(choiceOutput(r.out, kCrewMenu, 2).find("新增成功") != std::string::npos)

@@ -12,7 +12,7 @@
 #include "report_support.h"
 
 // The same register in either store gives the same bytes on every screen that reads it, from
-// every command, and in every report.
+// every command, and in every report; a change's outcome names the store it was saved to.
 
 namespace {
 
@@ -215,6 +215,22 @@ std::string accountsAndRoles(const std::string& users) {
     return result;
 }
 
+// The files' outcome lines as the database store says them: it names the database where the
+// text files name the file they wrote. Every other byte is the same.
+std::string inDatabaseWords(std::string out) {
+    const std::string words[][2] = {
+        {"  新增成功，已保存到 crew.txt。\n", "  新增成功，已保存到数据库。\n"},
+        {"  账号创建成功，已写入 user.txt。\n", "  账号创建成功，已写入数据库。\n"},
+        {"  密码已修改，已写入 user.txt。\n", "  密码已修改，已写入数据库。\n"},
+    };
+    for (const auto& [files, database] : words) {
+        for (size_t at; (at = out.find(files)) != std::string::npos;) {
+            out.replace(at, files.size(), database);
+        }
+    }
+    return out;
+}
+
 // A screen's output with the history's times taken out.
 std::string timesMasked(const std::string& out) {
     static const std::regex time("[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}");
@@ -251,15 +267,21 @@ TEST(SameBytesFromBothStores, EveryChangeAndTheFilesItLeaves) {
                                  "删除成功",     "证书添加成功",   "该证书编号已存在！",
                                  "账号创建成功", "密码已修改",     "登录成功，欢迎您，clerk"};
     std::string allFromFiles;
+    std::string allFromDatabase;
     for (const std::string& input : sessions) {
         SCOPED_TRACE(input);
         const RunResult fromFiles = files.run(input);
         const RunResult fromDatabase = database.run(input);
         EXPECT_EQ(fromDatabase.status, fromFiles.status);
-        EXPECT_EQ(fromDatabase.out, fromFiles.out);
+        EXPECT_EQ(fromDatabase.out, inDatabaseWords(fromFiles.out));
         allFromFiles += fromFiles.out;
+        allFromDatabase += fromDatabase.out;
     }
     for (const char* mark : marks) EXPECT_NE(allFromFiles.find(mark), std::string::npos) << mark;
+    for (const char* saved :
+         {"已保存到数据库。", "账号创建成功，已写入数据库。", "密码已修改，已写入数据库。"}) {
+        EXPECT_NE(allFromDatabase.find(saved), std::string::npos) << saved;
+    }
 
     // Commands that change the register, then the history of it all.
     const std::string sheets[][2] = {{"new.csv", "工号,姓名,性别\nC020,赵六,男\nC021,钱七,女\n"},

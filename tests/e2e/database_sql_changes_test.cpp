@@ -139,10 +139,22 @@ TEST(DatabaseSqlChange, EveryChangeIsJournalledOnce) {
     EXPECT_EQ(journal(store), "admin 删除船员 C002,admin 删除证书 Z2,older 修改船员 C001" + sql +
                                   "删除证书 Z1" + sql + "新增证书 Z9" + sql + "删除船员 C001" +
                                   sql + "删除证书 Z9");
+
+    // A deletion made in SQL is restored as the program's own: the crew member and the
+    // certificate deleted with them.
+    RunOptions restoring;
+    restoring.args = {"restore", "C001"};
+    const RunResult restored = store.run(kAdminLogin, restoring);
+    EXPECT_EQ(restored.status, 0) << restored.out;
+    EXPECT_EQ(store.database->query("SELECT string_agg(c.staff_no || ' ' || c.rank || ' ' || "
+                                    "t.cert_no, ',') FROM brevinor.crew c JOIN "
+                                    "brevinor.certificate t ON t.staff_no = c.staff_no"),
+              "C001 大副 Z9");
 }
 
 // A database made by an earlier version has the tables but not the journal's trigger: db init
-// adds what is missing and says what it added, then changes nothing.
+// adds what is missing and says what it added (the new column's comment too), then changes
+// nothing.
 TEST(DatabaseSqlChange, InitAddsTheTriggerToTablesOfAnEarlierVersion) {
     SKIP_WITHOUT_TEST_SERVER();
     StoreDir store(StoreKind::database, smallRegister());
@@ -156,7 +168,7 @@ TEST(DatabaseSqlChange, InitAddsTheTriggerToTablesOfAnEarlierVersion) {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out,
               "  已在数据库中添加：journal 表的 xact 列、函数 brevinor.journal_sql_change、"
-              "crew 表的触发器、certificate 表的触发器。\n");
+              "crew 表的触发器、certificate 表的触发器、表和列的说明。\n");
     r = runCommand(store.dir, {"db", "init"});
     EXPECT_EQ(r.out, "  数据库中已有 brevinor 的表，未作改动。\n");
     // The old history rows keep no transaction; changes from now on are journalled.

@@ -163,10 +163,11 @@ TEST(Database, ImportThenExportGivesWhatAFileSaveWrites) {
     const auto expected = savedForm(files);
     const auto got = exported(store);
     for (const auto& [name, content] : expected) EXPECT_EQ(got.at(name), content) << name;
-    // A second export over the first writes the same again, also when the connection string
-    // asks for another client encoding: the program always speaks GBK.
-    store.dir.write("brevinor.conf",
-                    "database = " + store.database->connection() + " client_encoding=UTF8\n");
+    // A second export over the first writes the same again, also when the database asks for
+    // another client encoding (brevinor.conf may not): the program always speaks GBK.
+    const std::string name = store.database->query("SELECT current_database()");
+    EXPECT_EQ(store.database->query("ALTER DATABASE \"" + name + "\" SET client_encoding = 'UTF8'"),
+              "");
     EXPECT_EQ(exported(store), got);
     // Rows changed in place come back in the order of their positions, not of the table.
     store.database->query("UPDATE brevinor.crew SET list_position = -list_position");

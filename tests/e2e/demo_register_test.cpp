@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 
 #include "crew_cert_screens.h"
@@ -26,13 +25,13 @@ std::vector<int> fieldCounts(const std::string& content) {
 
 }  // namespace
 
-// The register that the run command offers a first-time user.
+// The register that init --demo adds for a first-time user.
 TEST(DemoRegister, EveryRecordIsWholeAndShowsAsWritten) {
     Workdir dir;
-    const std::string command =
-        "cd '" + dir.path + "' && bash '" BREVINOR_SOURCE_DIR "/scripts/demo.sh'";
-    ASSERT_EQ(std::system(command.c_str()), 0);
-    dir.write("user.txt", standardUsers());
+    RunOptions options;
+    options.args = {"init", "--demo"};
+    const RunResult made = dir.run("admin\nadminpw\nadminpw\n", options);
+    ASSERT_EQ(made.status, 0) << made.out;
 
     EXPECT_EQ(fieldCounts(dir.read("crew.txt")), std::vector<int>(4, 6));
     EXPECT_EQ(fieldCounts(dir.read("cert.txt")), std::vector<int>(8, 9));

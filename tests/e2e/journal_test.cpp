@@ -2,7 +2,9 @@
 // command that reads it.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -136,9 +138,9 @@ TEST(Journal, AJournalThatCannotBeWrittenLeavesTheChangeSavedWithANotice) {
     dir.makeDir("journal.txt");
     const RunResult r =
         dir.run(std::string(kAdminLogin) + "1\n3\nC9\n新人\n男\n1990-01-02\n水手\n1\n");
-    EXPECT_NE(
-        r.out.find("  新增成功，已保存到 crew.txt。\n  注意：变更记录未能写入 journal.txt。\n"),
-        std::string::npos)
+    EXPECT_NE(r.out.find("  新增成功，已保存到 crew.txt。\n  注意：变更记录暂未写入 "
+                         "journal.txt，将在下次保存时补写。\n"),
+              std::string::npos)
         << r.out;
     EXPECT_EQ(dir.read("crew.txt"), kC1 + crewLine("C9", "新人", "男", "1990-01-02", "水手", "1"));
 }
@@ -183,6 +185,11 @@ TEST(History, ShowsEachChangeAsABlockWithWhatDiffers) {
                   "\tC9\t新人\t男\t1990-01-02\t二副\t139" +
                   end +
                   "2026-01-02 03:04:07\top\t删除证书\tA1\tA1\tC1\t1\t船长证\t2020-01-01"
+                  "\t2030-01-01\t海事局\t船长\t远洋" +
+                  end +
+                  // An edit saved with every field as it was: nothing to show.
+                  "2026-01-02 03:04:07\top\t修改证书\tA1\tA1\tC1\t1\t船长证\t2020-01-01"
+                  "\t2030-01-01\t海事局\t船长\t远洋\tA1\tC1\t1\t船长证\t2020-01-01"
                   "\t2030-01-01\t海事局\t船长\t远洋" +
                   end + "2026-01-02 03:04:08\tadmin\t修改密码\top" + end +
                   "2026-01-02 03:04:09\tadmin\t新增证书\tT9\tT9\tC9\t3\t培训\t2024-01-01"
@@ -243,4 +250,65 @@ TEST(History, ALargeJournalIsFilteredByKey) {
     EXPECT_NE(one.out.find("  电话：19007 → 19008\n"), std::string::npos);
     history.args = {"history"};
     EXPECT_EQ(countOf(dir.run("", history).out, "修改船员"), 20000);
+}
+
+TEST(Journal, LinesLeftPendingAreAppendedByTheNextCommandThatTakesTheLockAndOnlyWholeJournalLines) {
+    // Pending lines as a save whose append failed leaves them (a commit record moved aside),
+    // with what a careless or hostile hand may add: a line that is no journal line, and a
+    // torn last line.
+    Workdir dir;
+    writeRegister(dir);
+    const std::string earlier = "2026-01-02 03:04:05\tadmin\t修改密码\top" + dataLineEnd();
+    dir.write("journal.txt", earlier);
+    const std::string pending =
+        "2026-01-02 03:05:00\tadmin\t删除证书\tT1\t" +
+        lineOf(certLine("T1", "C1", 3, "培训", "2024-01-01", "2029-01-01", "局", "消防", ""));
+    dir.write("journal.txt.pending",
+              "file\tcrew.txt.tmp-1-1-00000000\tcrew.txt\n"
+              "journal\t0\t0\t0\t0\t0\n"
+              "line\t" +
+                  pending +
+                  "\n"
+                  "line\tno journal line\n"
+                  "line\t2026-01-02 03:06:00\tadmin\t修改密码\top");
+    RunOptions history;
+    history.args = {"history", "T1"};
+    const RunResult r = dir.run("", history);
+    EXPECT_NE(r.out.find("  admin  删除证书  T1\n"), std::string::npos) << r.out;
+    EXPECT_EQ(dir.read("journal.txt"), earlier + pending + dataLineEnd());
+    EXPECT_FALSE(dir.exists("journal.txt.pending"));
+    EXPECT_FALSE(dir.exists("brevinor.commit"));
+}
+
+TEST(Journal, PendingLinesWhoseAppendIsKilledReachTheJournalOnceThenTheNextSavesFollow) {
+    Workdir dir;
+    writeRegister(dir);
+    const auto add = [](const std::string& id) {
+        return std::string(kAdminLogin) + "1\n3\n" + id + "\n甲\n男\n1990-01-02\n水手\n1\n";
+    };
+    const std::string c8 = entry("admin", "新增船员", "C8", "C8\t甲\t男\t1990-01-02\t水手\t1");
+    // No journal can be written: C8's lines wait.
+    dir.makeDir("journal.txt");
+    ASSERT_NE(
+        dir.run(add("C8")).out.find("  注意：变更记录暂未写入 journal.txt，将在下次保存时补写。"),
+        std::string::npos);
+    ASSERT_TRUE(dir.exists("journal.txt.pending"));
+    ASSERT_EQ(rmdir((dir.path + "/journal.txt").c_str()), 0);
+    // The next command appends them under the lock, and is killed as it opens the journal.
+    RunOptions history;
+    history.args = {"history"};
+    RunOptions killed = history;
+    killed.inChild = [] { setenv("BREVINOR_TEST_KILL_AT_APPEND", "journal.txt", 1); };
+    ASSERT_EQ(dir.run("", killed).status, 137);
+    ASSERT_TRUE(dir.exists("brevinor.commit"));
+    for (int run = 0; run < 2; ++run) {
+        EXPECT_NE(dir.run("", history).out.find("  admin  新增船员  C8\n"), std::string::npos);
+        EXPECT_EQ(journalOf(dir), std::vector<std::string>{c8});
+        EXPECT_FALSE(dir.exists("journal.txt.pending"));
+        EXPECT_FALSE(dir.exists("brevinor.commit"));
+    }
+    ASSERT_NE(dir.run(add("C9")).out.find("新增成功"), std::string::npos);
+    const std::vector<std::string> expected = {
+        c8, entry("admin", "新增船员", "C9", "C9\t甲\t男\t1990-01-02\t水手\t1")};
+    EXPECT_EQ(journalOf(dir), expected);
 }

@@ -387,9 +387,9 @@ TEST(Journal, AJournalWithASecondNameIsNotAppendedThrough) {
     dir.write("journal.txt", earlier);
     ASSERT_EQ(link((dir.path + "/journal.txt").c_str(), (dir.path + "/someone's").c_str()), 0);
     const RunResult r = dir.run(kAddCrew);
-    EXPECT_NE(
-        r.out.find("  新增成功，已保存到 crew.txt。\n  注意：变更记录未能写入 journal.txt。\n"),
-        std::string::npos)
+    EXPECT_NE(r.out.find("  新增成功，已保存到 crew.txt。\n  注意：变更记录暂未写入 "
+                         "journal.txt，将在下次保存时补写。\n"),
+              std::string::npos)
         << r.out;
     EXPECT_EQ(dir.read("someone's"), earlier);
 }

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -121,7 +123,7 @@ TEST(Restore, RefusedAgainstTheRegisterAsItIsNow) {
     } cases[] = {
         {"C001", deletion("删除船员", "C001", c001), "  该工号已存在！\n"},
         {"A1", deletion("删除证书", "A1", a1), "  该证书编号已存在！\n"},
-        {"Z1", deletion("删除证书", "Z1", z1), "  未找到该船员。\n"},
+        {"Z1", deletion("删除证书", "Z1", z1), "  无法恢复：未找到证书所属的船员 C008。\n"},
         // A certificate deleted with its owner that someone has since added again.
         {"C009",
          deletion("删除船员", "C009", c009) +
@@ -160,10 +162,56 @@ TEST(Restore, TheLatestDeletionDecidesAndOnlyTheCertificatesRightAfterIt) {
                                  "新增船员\tC005\t" + c005b + t + "删除船员\tC005\t" + c005b + t +
                                  "删除证书\tK2\t" + other + t + "删除证书\tK3\t" + late);
     const RunResult r = restore(dir, "C005", "admin\nadminpw\n");
-    EXPECT_EQ(r.out, kRestoreLogin + "  已恢复船员 C005 及其 0 本证书。\n");
+    EXPECT_EQ(r.out, kRestoreLogin + "  已恢复船员 C005。\n");
     EXPECT_EQ(r.status, 0);
     EXPECT_TRUE(dir.read("crew.txt").ends_with(c005b));
     EXPECT_EQ(dir.read("cert.txt").find("K3"), std::string::npos);
+}
+
+TEST(Restore, ADeletionKilledBeforeItsHistoryLinesIsInTheHistoryAndComesBackAtOnce) {
+    Workdir dir;
+    writeSmallRegister(dir);
+    const std::string crew = dir.read("crew.txt");
+    const std::string c003 = crewLine("C003", "船员丙", "男", "1979-01-05", "船长", "");
+    // Killed as it opens journal.txt: its files are in place, its commit record left.
+    RunOptions killed;
+    killed.inChild = [] { setenv("BREVINOR_TEST_KILL_AT_APPEND", "journal.txt", 1); };
+    const RunResult deleted = dir.run(crewInput("5\nC003\ny\n"), killed);
+    ASSERT_EQ(deleted.status, 137) << deleted.out;
+    ASSERT_EQ(dir.read("crew.txt"), before(crew, c003));
+    ASSERT_TRUE(dir.exists("brevinor.commit"));
+    ASSERT_FALSE(dir.exists("journal.txt"));
+
+    // A run that may only read the folder shows the history as it stands and leaves the record.
+    if (!testingWindowsProgram()) {
+        const std::string program = dir.path + "/../brevinor-" + std::to_string(getpid());
+        ASSERT_EQ(std::system(("cp '" + builtProgram() + "' '" + program + "'").c_str()), 0);
+        chmod(dir.path.c_str(), 0755);
+        RunOptions reader;
+        reader.program = program;
+        reader.args = {"history", "C003"};
+        reader.inChild = [] {
+            if (setgid(65534) != 0 || setuid(65534) != 0) _exit(125);
+        };
+        const RunResult shown = dir.run("", reader);
+        unlink(program.c_str());
+        EXPECT_EQ(shown.out, "  没有变更记录。\n");
+        EXPECT_TRUE(dir.exists("brevinor.commit"));
+    }
+
+    RunOptions history;
+    history.args = {"history", "C003"};
+    const RunResult shown = dir.run("", history);
+    EXPECT_EQ(shown.out.find("  admin  删除船员  C003\n  删除前：工号：C003"), 19u) << shown.out;
+    EXPECT_FALSE(dir.exists("brevinor.commit"));
+    const RunResult r = restore(dir, "C003", "admin\nadminpw\n");
+    EXPECT_EQ(r.out, kRestoreLogin + "  已恢复船员 C003。\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(dir.read("crew.txt"), crew);
+    const std::vector<std::string> lines = journalLines(dir);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(withoutTime(lines[0]), "admin\t删除船员\tC003\t" + untilLineEnd(c003));
+    EXPECT_EQ(withoutTime(lines[1]), "admin\t新增船员\tC003\t" + untilLineEnd(c003));
 }
 
 TEST(Restore, OnlyAnAdministratorAfterAtMostThreeAttempts) {
@@ -199,7 +247,7 @@ TEST(Restore, OnlyAnAdministratorAfterAtMostThreeAttempts) {
     ASSERT_EQ(dir.run(crewInput("5\nC003\ny\n")).status, 0);
     const RunResult r = restore(dir, "C003", "admin\nwrong\nadmin\nadminpw\n");
     EXPECT_EQ(r.out, kRestoreLogin + failed + "2 次机会。\n\n" + kRestoreLogin +
-                         "  已恢复船员 C003 及其 0 本证书。\n");
+                         "  已恢复船员 C003。\n");
     EXPECT_EQ(r.status, 0);
 }
 
@@ -254,7 +302,7 @@ TEST(Restore, AtATerminalThePasswordIsMaskedAndThePromptsAreInTheTerminalsEncodi
         type(utf8FromGbk(c.keys));
         EXPECT_TRUE(readUntil(utf8FromGbk("密码：")));
         type("adminpw\r");
-        const std::string done = utf8FromGbk("  已恢复船员 C003 及其 0 本证书。");
+        const std::string done = utf8FromGbk("  已恢复船员 C003。");
         EXPECT_TRUE(readUntil(done)) << seen;
         int status = 0;
         waitpid(child, &status, 0);

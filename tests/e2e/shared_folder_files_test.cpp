@@ -9,13 +9,12 @@
 #include <cstdlib>
 #include <string>
 
+#include "clerk_program.h"
 #include "harness.h"
 #include "report/exporter.h"
 #include "report_support.h"
 
 namespace {
-
-constexpr uid_t kClerk = 65534;  // an ordinary account: permissions apply to it, unlike root
 
 const std::string kCrew = crewLine("C1", "张伟", "男", "1985-04-12", "船长", "138");
 
@@ -37,27 +36,6 @@ struct stat statOf(const Workdir& dir, const std::string& name) {
     lstat((dir.path + "/" + name).c_str(), &st);
     return st;
 }
-
-// The program copied where an ordinary account may run it (the build folder may be private).
-class ClerkProgram {
-  public:
-    ClerkProgram() {
-        const std::string command = "cp '" + builtProgram() + "' '" + copy.path + "/brevinor'";
-        copied = std::system(command.c_str()) == 0;
-        chmod(copy.path.c_str(), 0755);
-    }
-    RunOptions asClerk() const {
-        RunOptions options;
-        options.program = copy.path + "/brevinor";
-        options.inChild = [] {
-            if (setgroups(0, nullptr) != 0 || setgid(kClerk) != 0 || setuid(kClerk) != 0)
-                _exit(125);
-        };
-        return options;
-    }
-    Workdir copy;
-    bool copied = false;
-};
 
 // A working folder that belongs to the clerk, with every file in it.
 void handToClerk(const Workdir& dir) {

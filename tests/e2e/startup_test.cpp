@@ -43,7 +43,8 @@ TEST(Startup, MissingAccountFileEndsWithStatusOne) {
     dir.write("crew.txt", "");
     const RunResult r = dir.run(kAdminLogin);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "无法打开用户数据文件 user.txt，程序退出。\n");
+    EXPECT_EQ(r.out,
+              "无法打开用户数据文件 user.txt，程序退出。\n新的登记册请先运行：brevinor init\n");
 }
 
 TEST(Startup, AdministratorSeesFiguresAndLeaves) {

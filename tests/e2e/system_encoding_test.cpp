@@ -123,7 +123,7 @@ TEST(SystemEncoding, RestoreTakesTheTypedAccountInTheSystemsEncoding) {
         const bool utf = std::string(locale) != "C";
         const std::string login = utf ? inUtf8Locale("管理员甲\npw甲\n") : "管理员甲\npw甲\n";
         const RunResult r = command(dir, {"restore", "C003"}, locale, login);
-        const std::string shown = "账号：密码：  已恢复船员 C003 及其 0 本证书。\n";
+        const std::string shown = "账号：密码：  已恢复船员 C003。\n";
         EXPECT_EQ(r.out, utf ? inUtf8Locale(shown) : shown);
         EXPECT_EQ(r.status, 0);
         // The history names the account in GBK, as every other change does.

@@ -1,6 +1,7 @@
 // What only a terminal shows: masked passwords, the pause, clearing, and the terminal's mode
 // given back whichever way the program ends.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
@@ -10,6 +11,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "harness.h"
@@ -71,9 +73,10 @@ class Terminal {
         if (master_ >= 0) close(master_);
     }
 
-    // Everything shown until the text appears (or five seconds pass).
+    // Everything shown until the text appears (or twenty seconds pass: a sanitizer build on a
+    // busy machine is slow).
     std::string readUntil(const std::string& text) {
-        for (int i = 0; i < 500 && seen_.find(text, mark_) == std::string::npos; ++i) {
+        for (int i = 0; i < 2000 && seen_.find(text, mark_) == std::string::npos; ++i) {
             struct pollfd p = {master_, POLLIN, 0};
             if (poll(&p, 1, 10) > 0) {
                 char buffer[4096];
@@ -103,6 +106,39 @@ class Terminal {
     // All keys in one write, as a paste delivers them.
     void paste(const std::string& keys) {
         ASSERT_EQ(write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+    }
+
+    // A paste larger than the terminal's buffers, written while what the program shows is read,
+    // as a terminal emulator does; everything shown until the text appears after it (or nothing
+    // moved for ten seconds).
+    std::string pasteWhileReading(const std::string& keys, const std::string& text) {
+        const int flags = fcntl(master_, F_GETFL);
+        fcntl(master_, F_SETFL, flags | O_NONBLOCK);
+        size_t written = 0;
+        for (int idle = 0; idle < 1000;) {
+            if (written == keys.size() && seen_.find(text, mark_) != std::string::npos) break;
+            const short events = POLLIN | (written < keys.size() ? POLLOUT : 0);
+            struct pollfd p = {master_, events, 0};
+            ++idle;
+            if (poll(&p, 1, 10) <= 0) continue;
+            if ((p.revents & POLLIN) != 0) {
+                char buffer[65536];
+                const ssize_t n = read(master_, buffer, sizeof buffer);
+                if (n <= 0) break;
+                seen_.append(buffer, static_cast<size_t>(n));
+                idle = 0;
+            }
+            if ((p.revents & POLLOUT) != 0 && written < keys.size()) {
+                const size_t size = std::min<size_t>(4096, keys.size() - written);
+                const ssize_t n = write(master_, keys.data() + written, size);
+                if (n > 0) {
+                    written += static_cast<size_t>(n);
+                    idle = 0;
+                }
+            }
+        }
+        fcntl(master_, F_SETFL, flags);
+        return readUntil(text);
     }
 
     void signal(int sig) const { kill(pid_, sig); }
@@ -409,4 +445,50 @@ TEST(Terminal, KeysTypedAheadAreShownOnceAndAPasswordNever) {
     EXPECT_NE(term.readUntil("再见！").find("感谢使用"), std::string::npos);
     EXPECT_EQ(term.wait(), 0);
     EXPECT_EQ(dir.read("crew.txt"), "");
+}
+
+// A long paste at a prompt is shown once: each character as it is read, and a line end at each
+// row it fills, never the whole line again at every row's end.
+TEST(Terminal, ALongPasteIsEchoedOnceAndKeptWhole) {
+    Workdir dir;
+    dir.write("user.txt", standardUsers());
+    dir.write("crew.txt", "");
+    Terminal term(dir);
+    term.readUntil("账号：");
+    ASSERT_TRUE(term.keysOneByOne(true));
+    std::string account;
+    while (account.size() < 100 * 1024) account += "ab李c张";  // wide ones meet every row end
+    const std::string shown = term.pasteWhileReading(account + "\r", "密码：");
+    ASSERT_TRUE(shown.ends_with("密码：")) << shown.size();
+    EXPECT_LE(shown.size(), 4 * account.size());
+    // Without the line ends of the rows it filled and of Enter: the account as pasted, once.
+    std::string echoed = shown.substr(0, shown.size() - std::string("密码：").size());
+    std::erase(echoed, '\r');
+    std::erase(echoed, '\n');
+    EXPECT_TRUE(echoed == account) << echoed.size() << " bytes shown for " << account.size();
+}
+
+// A Tab typed at a prompt stays in the answer, shown as one blank, so the answer is refused as
+// the same Tab from a pipe is; the masked password prompt ignores it.
+TEST(Terminal, TabTypedIntoAnAnswerIsRefusedAsFromAPipe) {
+    Workdir dir;
+    dir.write("user.txt", standardUsers());
+    const std::string crew = crewLine("C001", "张伟", "男", "1985-04-12", "船长", "13800000001");
+    dir.write("crew.txt", crew);
+    Terminal term(dir);
+    answer(term, "账号：", "admin\r");
+    answer(term, "密码：", "admin\tpw\r");
+    EXPECT_NE(term.readUntil("！").find("登录成功，欢迎您，admin"), std::string::npos);
+    answer(term, "请选择：", "1\r");
+    answer(term, "请选择：", "3\r");
+    answer(term, "工号：", "T1\r");
+    answer(term, "姓名：", "甲\t乙\r");
+    EXPECT_EQ(term.readUntil("\n"), "甲 乙\r\n");
+    term.paste("男\r1990-01-02\r水手\r139\r");
+    EXPECT_NE(term.readUntil("按回车键继续...").find("  输入内容不能包含制表符。"),
+              std::string::npos);
+    term.type("\r0\r0\r");
+    term.readUntil("再见！");
+    EXPECT_EQ(term.wait(), 0);
+    EXPECT_EQ(dir.read("crew.txt"), crew);
 }

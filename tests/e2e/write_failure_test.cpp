@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "harness.h"
 
@@ -93,7 +94,8 @@ TEST(WriteFailure, AppendsCutShortByAFileSizeLimitLeaveOnlyWholeLines) {
     }
     const std::string kC1 = crewLine("C1", "张伟", "男", "1985-04-12", "船长", "138");
 
-    // The journal: every change stands, with the notice, and the journal keeps whole lines.
+    // The journal: every change stands, with the notice, and the journal keeps whole lines; the
+    // changes' lines wait beside it, in order, for the next save.
     Workdir dir;
     dir.write("user.txt", standardUsers());
     dir.write("crew.txt", kC1);
@@ -104,15 +106,33 @@ TEST(WriteFailure, AppendsCutShortByAFileSizeLimitLeaveOnlyWholeLines) {
         input += "3\nN" + std::to_string(i) + "\n新人\n男\n1990-01-02\n水手\n1\n";
     }
     const RunResult r = dir.run(input, limited);
-    EXPECT_EQ(
-        countOf(r.out, "新增成功，已保存到 crew.txt。\n  注意：变更记录未能写入 journal.txt。\n"),
-        4)
+    EXPECT_EQ(countOf(r.out,
+                      "新增成功，已保存到 crew.txt。\n  注意：变更记录暂未写入 "
+                      "journal.txt，将在下次保存时补写。\n"),
+              4)
         << r.out;
     EXPECT_EQ(dir.read("journal.txt"), journal);
-    // Without the limit the next change's lines start on a line of their own.
+    // Without the limit the next save appends them first, each once, on lines of their own, then
+    // its own.
     ASSERT_NE(dir.run(std::string(kAdminLogin) + "1\n5\nN0\ny\n").out.find("删除成功"),
               std::string::npos);
-    EXPECT_EQ(after(dir.read("journal.txt"), journal).find("\tadmin\t删除船员\tN0\tN0\t"), 19u);
+    const std::string appended = after(dir.read("journal.txt"), journal);
+    // Each line after its time: account, action, key and the record's own key.
+    const std::vector<std::string> expected = {
+        "admin\t新增船员\tN0\tN0\t", "admin\t新增船员\tN1\tN1\t", "admin\t新增船员\tN2\tN2\t",
+        "admin\t新增船员\tN3\tN3\t", "admin\t删除船员\tN0\tN0\t"};
+    std::vector<std::string> lines;
+    for (size_t start = 0; start < appended.size();) {
+        const size_t stop = appended.find(end, start);
+        ASSERT_NE(stop, std::string::npos) << "a torn line";
+        lines.push_back(appended.substr(start, stop - start));
+        start = stop + end.size();
+    }
+    ASSERT_EQ(lines.size(), expected.size()) << appended;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        EXPECT_EQ(lines[i].substr(20, expected[i].size()), expected[i]) << lines[i];
+    }
+    EXPECT_FALSE(dir.exists("journal.txt.pending"));
     RunOptions history;
     history.args = {"history"};
     const std::string shown = dir.run("", history).out;

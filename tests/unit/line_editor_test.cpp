@@ -128,6 +128,14 @@ class ScreenModel {
     std::vector<std::vector<std::string>> rows_;
 };
 
+// A Tab in the line is shown as one blank.
+std::string asShown(std::string text) {
+    for (char& c : text) {
+        if (c == '\t') c = ' ';
+    }
+    return text;
+}
+
 }  // namespace
 
 TEST(KeyDecoder, BytesGiveKeys) {
@@ -167,8 +175,9 @@ TEST(KeyDecoder, BytesGiveKeys) {
          {{K::insert, "y"}}},            // Alt with a GBK character
         {"\x1b[1\r", {{K::enter, ""}}},  // a sequence cut short by Enter
         {"\x1b\x1b[D", {{K::left, ""}}},
-        {"\t\x02\x06\x0b\x0c\x1c\x1f", {}},  // other control bytes
-        {"\x1b", {}},                        // Escape alone
+        {"\t", {{K::insert, "\t"}}},       // kept, to be refused as a Tab from a pipe is
+        {"\x02\x06\x0b\x0c\x1c\x1f", {}},  // other control bytes
+        {"\x1b", {}},                      // Escape alone
     };
     for (const auto& c : cases)
         EXPECT_EQ(decodeKeys(c.bytes), c.keys) << testing::PrintToString(c.bytes);
@@ -233,7 +242,7 @@ TEST(LineEditor, KeysGiveTheLine) {
         {"旧名\x15新名\r", "新名"},
         {"a\tb\x1b"
          "c\r",
-         "ab"},  // Tab, and Alt-c
+         "a\tb"},  // Tab kept, and Alt-c
         {"a\x04"
          "b\r",
          "ab"},  // Ctrl-D inside a line
@@ -261,6 +270,7 @@ TEST(LineEditor, TheScreenShowsWhatIsKept) {
         "abcdefghijklmnopqrstuvwxyz" + kHome + "李" + kRight + kRight + "\x7f" + "\x15" + "x",
         "ab李cd东ef" + kHome + kRight + kRight + kRight + "z" + kEnd + "\x7f\x7f\x7f\x7f\x7f",
         longChinese + "\r",
+        "a\tb" + longChinese + "\t" + kHome + "\t" + kRight + "\x7f" + kEnd + "\t\t",
     };
     const struct {
         std::string prompt;
@@ -279,7 +289,7 @@ TEST(LineEditor, TheScreenShowsWhatIsKept) {
             const int promptRow = screen.row();
             for (const EditKey& key : decodeKeys(keys)) {
                 screen.write(editor.apply(key));
-                ASSERT_EQ(screen.shown(), t.prompt + editor.text());
+                ASSERT_EQ(screen.shown(), t.prompt + asShown(editor.text()));
                 if (key.kind == EditKey::enter) {
                     // On the row after the text's last.
                     const LineEditor::Place end = editor.placeOf(editor.text().size());
@@ -294,5 +304,33 @@ TEST(LineEditor, TheScreenShowsWhatIsKept) {
                 ASSERT_EQ(screen.column(), place.column);
             }
         }
+    }
+}
+
+// A paste at the end of the line sends each character once, and a line end for each row it
+// fills: its own length, whatever the length of the line before it. Characters of both widths
+// in turn make the double-width ones meet the row's end at every column.
+TEST(LineEditor, APasteSendsItsOwnLengthAndTheScreenShowsIt) {
+    std::string paste;
+    while (paste.size() < 30000) paste += "a李bc张\t";
+    for (const int columns : {7, 8, 80, 100}) {
+        SCOPED_TRACE(columns);
+        ScreenModel screen(columns);
+        screen.write("姓名：");
+        LineEditor editor("姓名：", columns);
+        screen.write(editor.begin());
+        size_t sent = 0;
+        for (const EditKey& key : decodeKeys(paste)) {
+            const std::string out = editor.apply(key);
+            sent += out.size();
+            screen.write(out);
+        }
+        EXPECT_EQ(editor.text(), paste);
+        EXPECT_LE(sent, paste.size() + 2 * (paste.size() / (columns - 1) + 1));
+        EXPECT_EQ(screen.shown(), "姓名：" + asShown(paste));
+        const LineEditor::Place end = editor.placeOf(paste.size());
+        EXPECT_EQ(screen.row(), end.row);
+        EXPECT_EQ(screen.column(), end.column);
+        EXPECT_FALSE(screen.pending());
     }
 }

@@ -141,8 +141,10 @@ std::vector<std::string> damagedTokens() {
 
 // Records every verification a login makes, and matches nothing.
 std::vector<std::string> verified;
-bool recordVerification(const std::string&, const std::string& token) {
+std::vector<int> verifiedRounds;
+bool recordVerification(const std::string&, const std::string& token, int rounds) {
     verified.push_back(token);
+    verifiedRounds.push_back(rounds);
     return false;
 }
 
@@ -210,4 +212,78 @@ TEST(Accounts, DamagedTokensAreKeptLockedAndNeverRewritten) {
     EXPECT_EQ(rewritten.substr(0, file.size()), file);
     EXPECT_EQ(rewritten.find("clearpw"), std::string::npos);
     EXPECT_TRUE(verifyPassword("clearpw", mixed.users.back().password));
+}
+
+// A failed login makes the same checks, of the same cost, whatever the name: unknown, listed
+// twice, once a clear password, with a token of fewer or of more rounds than the current count,
+// or damaged. The checks are counted, never timed.
+TEST(Accounts, EveryFailedLoginMakesTheSameChecksWhateverTheName) {
+    AuthManager auth("user.txt");
+    // The clear password is hashed as a load hashes it.
+    auth.loadText("clear\tclearpw\t2\n");
+    std::vector<User> users = auth.users;
+    const std::string twice1 = hashPassword("first", 1000);
+    const std::string twice2 = hashPassword("second", 2000);
+    const std::string fewer = hashPassword("fewerpw", 1000);
+    const std::string more = hashPassword("morepw", kPasswordIterations + 1000);
+    users.push_back({"twice", twice1, 1});
+    users.push_back({"fewer", fewer, 2});
+    users.push_back({"twice", twice2, 2});
+    users.push_back({"more", more, 2});
+    users.push_back({"locked", damagedTokens()[0], 1});
+    const std::string& clear = users[0].password;
+    const std::string& decoy = decoyToken();
+    const struct {
+        std::string account;
+        std::vector<std::string> tokens;  // the checks made, in order
+    } cases[] = {
+        {"twice", {twice1, twice2}}, {"clear", {clear, decoy}},  {"fewer", {fewer, decoy}},
+        {"more", {more, decoy}},     {"nobody", {decoy, decoy}}, {"", {decoy, decoy}},
+        {"TWICE", {decoy, decoy}},   {"locked", {decoy, decoy}},  // never checked against
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.account);
+        verified.clear();
+        verifiedRounds.clear();
+        EXPECT_EQ(findLogin(users, c.account, "wrong", recordVerification), nullptr);
+        EXPECT_EQ(verified, c.tokens);
+        // Each check costs the rounds of the costliest token.
+        EXPECT_EQ(verifiedRounds, std::vector<int>(2, kPasswordIterations + 1000));
+    }
+    // With the real checks, the rounds derived are the same for a name listed twice, one with a
+    // cheaper token and one not listed.
+    for (const std::string name : {"twice", "fewer", "nobody"}) {
+        const long long before = passwordRoundsDerived();
+        EXPECT_EQ(findLogin(users, name, "wrong", verifyPassword), nullptr);
+        EXPECT_EQ(passwordRoundsDerived() - before, 2LL * (kPasswordIterations + 1000)) << name;
+    }
+    // Each of the two entries of one name logs in with its own password, the first one first.
+    EXPECT_EQ(findLogin(users, "twice", "first", verifyPassword), &users[1]);
+    EXPECT_EQ(findLogin(users, "twice", "second", verifyPassword), &users[3]);
+    EXPECT_EQ(findLogin(users, "clear", "clearpw", verifyPassword), &users[0]);
+}
+
+// What a check costs, in rounds derived: a failed one of a cheaper token the rounds asked for,
+// one of a costlier token its own rounds, a successful one only its own.
+TEST(Password, AFailedCheckCostsTheRoundsAskedForWhateverTheTokensCount) {
+    const std::string cheap = hashPassword("pw", 1000);
+    const std::string costly = hashPassword("pw", 4000);
+    const struct {
+        std::string token;
+        std::string typed;
+        int rounds;
+        bool matches;
+        long long derived;
+    } cases[] = {
+        {cheap, "wrong", 3000, false, 3000},  {cheap, "pw", 3000, true, 1000},
+        {costly, "wrong", 3000, false, 4000}, {costly, "wrong", 4000, false, 4000},
+        {costly, "pw", 5000, true, 4000},     {costly, "wrong", 5000, false, 5000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(tokenRounds(c.token)) + " " + c.typed + " " +
+                     std::to_string(c.rounds));
+        const long long before = passwordRoundsDerived();
+        EXPECT_EQ(verifyPassword(c.typed, c.token, c.rounds), c.matches);
+        EXPECT_EQ(passwordRoundsDerived() - before, c.derived);
+    }
 }

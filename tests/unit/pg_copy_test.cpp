@@ -102,34 +102,3 @@ TEST(BinaryCopy, JournalTimesBothWays) {
     }
 }
 
-TEST(ConnectionString, PasswordFoundInEitherForm) {
-    // clang-format off
-    const struct { const char* connection; bool parsed; bool password; } cases[] = {
-        {"host=/tmp dbname=crew user=clerk", true, false},
-        {"service=brevinor", true, false},
-        {"host=/tmp password=secret", true, true},
-        {"host=/tmp password = 'two words'", true, true},
-        {"host=/tmp password=''", true, false},           // empty: no password given
-        {"postgresql:///crew?host=/tmp", true, false},
-        {"postgresql://clerk@localhost/crew", true, false},
-        {"postgresql://clerk:secret@localhost/crew", true, true},
-        {"postgres://clerk:s%65cret@db.example/crew", true, true},
-        {"postgresql:///crew?password=secret", true, true},
-        {"host=/tmp dbname='unclosed", false, false},
-        {"nonsense", false, false},
-        {"postgresql://[::1", false, false},
-    };
-    // clang-format on
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.connection);
-        bool password = false;
-        std::string error;
-        ASSERT_EQ(connectionHasPassword(c.connection, password, error), c.parsed);
-        if (c.parsed) {
-            EXPECT_EQ(password, c.password);
-        } else {
-            EXPECT_FALSE(error.empty());
-            EXPECT_EQ(error.find('\n'), std::string::npos);
-        }
-    }
-}
