@@ -8,8 +8,6 @@ project="$(cd "$(dirname "$0")/.." && pwd)"
 . "$project/scripts/lib/deps.sh"
 # shellcheck source=scripts/lib/quiet.sh
 . "$project/scripts/lib/quiet.sh"
-# shellcheck source=scripts/lib/converter.sh
-. "$project/scripts/lib/converter.sh"
 # shellcheck source=scripts/lib/first_start.sh
 . "$project/scripts/lib/first_start.sh"
 
@@ -57,14 +55,5 @@ if needs_first_start "$exe"; then
     first_start "$exe" || exit 1
 fi
 
-utf8=no
-case "$(locale charmap 2>/dev/null)" in UTF-8|utf8) utf8=yes ;; esac
-if [ "$utf8" = yes ] && [ -t 0 ] && [ -t 1 ]; then
-    choose_converter "$project/build"
-    if [ ${#CONVERTER[@]} -gt 0 ]; then
-        status=0
-        run_converted "$exe" || status=$?
-        exit "$status"
-    fi
-fi
+# The program speaks the terminal's encoding itself: no converter in between.
 exec "$exe"

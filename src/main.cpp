@@ -4,6 +4,7 @@
 #include "auth/user_menu.h"
 #include "command_line.h"
 #include "console/console.h"
+#include "console/system_text.h"
 #include "model/crew_manager.h"
 #include "platform/files.h"
 #include "report/export_menu.h"
@@ -40,6 +41,7 @@ void showMainMenu(const CrewManager& manager, const User& user) {
 int main(int argc, char** argv) {
     std::ios::sync_with_stdio(false);
     if (argc > 1) return runCommand(argc, argv);
+    const SystemText terminalText(SystemText::menus);  // UTF-8 at a UTF-8 terminal, else GBK
     clearScreen();
 
     Store store;  // the text files, or the database brevinor.conf names

@@ -18,10 +18,12 @@ bool editsLinesItself() { return stdinIsConsole() && !terminalEditsLines(); }
 // Escape alone, or the start of a key's sequence: the rest of a sequence follows at once.
 constexpr int kEscapeWaitMilliseconds = 30;
 
-// The line as typed, in GBK whatever the terminal sends.
-std::string readEditedLine(const std::string& prompt) {
-    LineEditor editor(prompt, terminalColumns());
-    KeyDecoder decoder(speakingUtf8() ? KeyEncoding::utf8 : KeyEncoding::gbk);
+// The line as typed, in GBK whatever the terminal sends. `unsavable` is set when a character
+// was typed that GBK has not, which the line could not keep.
+std::string readEditedLine(const std::string& prompt, bool& unsavable) {
+    LineEditor editor(prompt, terminalColumns(), keysAreUtf8());
+    KeyDecoder decoder(keysAreUtf8() ? KeyEncoding::utf8 : KeyEncoding::gbk);
+    unsavable = false;
     std::cout << editor.begin() << std::flush;
     for (;;) {
         const int byte = readTerminalByte(decoder.afterEscape() ? kEscapeWaitMilliseconds : -1);
@@ -36,6 +38,7 @@ std::string readEditedLine(const std::string& prompt) {
         }
         const std::optional<EditKey> key = decoder.take(static_cast<unsigned char>(byte));
         if (!key) continue;
+        if (key->kind == EditKey::unsavable) unsavable = true;
         if (key->kind == EditKey::endOfInput) {
             if (!editor.text().empty()) continue;
             ended = true;
@@ -52,8 +55,15 @@ std::string readRawLine(const std::string& prompt) {
     if (editsLinesItself() && !ended) {
         // Before the prompt is shown: keys typed from then on are shown once, as they are read.
         holdKeysOneByOne();
-        std::cout << prompt;
-        const std::string line = readEditedLine(prompt);
+        std::string line;
+        for (;;) {
+            std::cout << prompt;
+            bool unsavable = false;
+            line = readEditedLine(prompt, unsavable);
+            if (!unsavable || ended) break;
+            // Stored without that character, the answer would not be what was typed: asked again.
+            std::cout << "  输入内容含有无法保存的字符。\n";
+        }
         // A command in a UTF-8 locale is given what was typed as the terminal sent it: UTF-8.
         return speakingUtf8() ? utf8FromGbk(line) : line;
     }

@@ -1,5 +1,6 @@
 #include "console/line_editor.h"
 
+#include "console/columns.h"
 #include "platform/encoding.h"
 
 namespace {
@@ -9,7 +10,7 @@ bool isTrailByte(unsigned char byte) { return byte >= 0x40 && byte <= 0xFE && by
 
 EditKey keyOf(EditKey::Kind kind) { return EditKey{kind, {}}; }
 
-// Byte widths: a GBK character is two bytes and two columns, an ASCII byte one of each.
+// A character's bytes: two for a GBK character, one for an ASCII byte (columns: charColumns).
 size_t widthAt(std::string_view text, size_t offset) {
     return isLeadByte(static_cast<unsigned char>(text[offset])) && offset + 1 < text.size() ? 2 : 1;
 }
@@ -102,11 +103,12 @@ std::optional<EditKey> KeyDecoder::continueUtf8(unsigned char byte) {
     if (utf8_.size() < utf8Width_) return std::nullopt;
     state_ = ground;
     std::string gbk;
-    if (utf8WithAlt_ || !gbkFromUtf8(utf8_, gbk)) return std::nullopt;
+    if (utf8WithAlt_) return std::nullopt;
     // The line holds GBK characters only: two bytes each.
-    if (gbk.size() != 2 || !isLeadByte(static_cast<unsigned char>(gbk[0])) ||
+    if (!gbkFromUtf8(utf8_, gbk) || gbk.size() != 2 ||
+        !isLeadByte(static_cast<unsigned char>(gbk[0])) ||
         !isTrailByte(static_cast<unsigned char>(gbk[1]))) {
-        return std::nullopt;
+        return keyOf(EditKey::unsavable);
     }
     return EditKey{EditKey::insert, gbk};
 }
@@ -178,8 +180,8 @@ std::vector<EditKey> decodeKeys(std::string_view bytes, KeyEncoding encoding) {
     return keys;
 }
 
-LineEditor::LineEditor(std::string_view prompt, int columns)
-    : columns_(columns >= 2 ? columns : 80), startColumn_(0) {
+LineEditor::LineEditor(std::string_view prompt, int columns, bool narrowAmbiguous)
+    : columns_(columns >= 2 ? columns : 80), narrowAmbiguous_(narrowAmbiguous), startColumn_(0) {
     int column = 0;
     for (size_t i = 0; i < prompt.size(); i += widthAt(prompt, i)) {
         const char c = prompt[i];
@@ -187,7 +189,7 @@ LineEditor::LineEditor(std::string_view prompt, int columns)
             column = 0;
             continue;
         }
-        const int width = static_cast<int>(widthAt(prompt, i));
+        const int width = columnsAt(prompt, i);
         if (column + width > columns_) column = 0;
         column += width;
     }
@@ -206,7 +208,7 @@ std::string LineEditor::begin() {
 
 LineEditor::Place LineEditor::advance(Place written, std::string_view text) const {
     for (size_t i = 0; i < text.size(); i += widthAt(text, i)) {
-        const int width = static_cast<int>(widthAt(text, i));
+        const int width = columnsAt(text, i);
         // A character that does not fit at the end of a row starts the next one.
         if (written.column + width > columns_) written = {written.row + 1, 0};
         written.column += width;
@@ -216,9 +218,13 @@ LineEditor::Place LineEditor::advance(Place written, std::string_view text) cons
 
 LineEditor::Place LineEditor::shownAt(Place written, size_t offset) const {
     // After the text, the cursor needs one column; a row just filled leaves none.
-    const int width = offset < text_.size() ? static_cast<int>(widthAt(text_, offset)) : 1;
+    const int width = offset < text_.size() ? columnsAt(text_, offset) : 1;
     if (written.column + width > columns_) return {written.row + 1, 0};
     return written;
+}
+
+int LineEditor::columnsAt(std::string_view text, size_t offset) const {
+    return charColumns(text, offset, narrowAmbiguous_);
 }
 
 LineEditor::Place LineEditor::placeOf(size_t offset) const {
@@ -325,6 +331,7 @@ std::string LineEditor::apply(const EditKey& key) {
             return out;
         }
         case EditKey::endOfInput:
+        case EditKey::unsavable:
             return "";
     }
     const Place now = placeOf(cursor_);

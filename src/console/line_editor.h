@@ -21,6 +21,7 @@ struct EditKey {
         clear,  // Ctrl-U: the whole line
         enter,
         endOfInput,  // Ctrl-D
+        unsavable,   // a UTF-8 character that GBK has not: the line cannot be stored as typed
     };
     Kind kind = insert;
     std::string text;
@@ -29,7 +30,8 @@ struct EditKey {
 
 // How a terminal sends a typed character: as GBK, or as UTF-8 where a command speaks the
 // system's UTF-8. A UTF-8 character is handed on in its GBK form, so the line is GBK either way;
-// one that GBK has not is dropped, as a key that edits nothing.
+// one that GBK has not gives the unsavable key, which edits nothing and lets the caller refuse
+// the line.
 enum class KeyEncoding { gbk, utf8 };
 
 // Turns the bytes a terminal sends into keys. Keys that edit nothing (Up, Down, function keys,
@@ -65,15 +67,17 @@ class KeyDecoder {
 std::vector<EditKey> decodeKeys(std::string_view bytes, KeyEncoding encoding = KeyEncoding::gbk);
 
 // The line being typed after a prompt, and what the screen must be sent to show it. Columns
-// are counted as on a GBK terminal: a double-byte character is two columns, and one that does
-// not fit at the end of a row moves whole to the next. A Tab is shown as one blank. Only what
-// changed is sent: a key typed at the end of the line sends the key alone (and a line end
-// when it fills the row), any other edit the text from where it changed to its end, so a long
-// paste costs its own length, not the line's at every key.
+// are counted as the terminal shows them (charColumns): on a GBK terminal a double-byte
+// character is two columns, on a UTF-8 one a narrow character (“ ” — ·, Greek) is one; a
+// character that does not fit at the end of a row moves whole to the next. A Tab is shown as one
+// blank. Only what changed is sent: a key typed at the end of the line sends the key alone (and a
+// line end when it fills the row), any other edit the text from where it changed to its end, so a
+// long paste costs its own length, not the line's at every key.
 class LineEditor {
   public:
-    // The prompt has been written from the start of a row, on a terminal this many columns wide.
-    LineEditor(std::string_view prompt, int columns);
+    // The prompt has been written from the start of a row, on a terminal this many columns wide;
+    // `narrowAmbiguous` where it is a UTF-8 terminal.
+    LineEditor(std::string_view prompt, int columns, bool narrowAmbiguous = false);
     // What to send before the first key.
     std::string begin();
 
@@ -109,7 +113,10 @@ class LineEditor {
     std::string moveTo(Place from, Place to) const;
     std::string text_;
     size_t cursor_ = 0;
+    // The columns of the character at the offset, as this terminal shows it.
+    int columnsAt(std::string_view text, size_t offset) const;
     int columns_;
+    bool narrowAmbiguous_;
     int startColumn_;
     int cursorRow_ = 0;  // where the terminal's cursor is, in rows below the first
     Place end_;          // where writing reached after the whole text

@@ -3,11 +3,14 @@
 #include <iostream>
 #include <string_view>
 
+#include "console/columns.h"
 #include "platform/encoding.h"
+#include "platform/terminal.h"
 
 namespace {
 
 bool utf8Spoken = false;
+bool menusAtUtf8Terminal = false;
 
 // A stream buffer that writes GBK text on to another one as UTF-8. It passes on whole
 // characters only: a lead byte at the end waits for the byte that completes it.
@@ -63,14 +66,20 @@ class Utf8Buffer : public std::streambuf {
 
 }  // namespace
 
-SystemText::SystemText() {
+SystemText::SystemText(Scope scope) {
+    if (scope == menus && (!stdinIsTerminal() || !stdoutIsTerminal())) return;
     if (!systemUsesUtf8()) return;
-    utf8Spoken = true;
+    if (scope == commands) utf8Spoken = true;
+    if (scope == menus) {
+        menusAtUtf8Terminal = true;
+        setScreenShowsUtf8(true);
+    }
     savedOut_ = std::cout.rdbuf();
-    savedErr_ = std::cerr.rdbuf();
     out_ = new Utf8Buffer(savedOut_);
-    err_ = new Utf8Buffer(savedErr_);
     std::cout.rdbuf(out_);
+    if (scope == menus && !stderrIsTerminal()) return;
+    savedErr_ = std::cerr.rdbuf();
+    err_ = new Utf8Buffer(savedErr_);
     std::cerr.rdbuf(err_);
 }
 
@@ -79,13 +88,19 @@ SystemText::~SystemText() {
     std::cout.flush();
     std::cerr.flush();
     std::cout.rdbuf(savedOut_);
-    std::cerr.rdbuf(savedErr_);
     delete out_;
-    delete err_;
+    if (err_ != nullptr) {
+        std::cerr.rdbuf(savedErr_);
+        delete err_;
+    }
     utf8Spoken = false;
+    menusAtUtf8Terminal = false;
+    setScreenShowsUtf8(false);
 }
 
 bool speakingUtf8() { return utf8Spoken; }
+
+bool keysAreUtf8() { return utf8Spoken || menusAtUtf8Terminal; }
 
 std::string gbkFromSystem(const std::string& text) {
     std::string gbk;

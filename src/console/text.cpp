@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "console/columns.h"
+
 namespace {
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
@@ -121,9 +123,10 @@ void appendCell(std::string& row, std::string_view text, int width) {
     const size_t from = row.size();
     row.append(text);
     maskControlBytes(row, from);
-    if (static_cast<int64_t>(text.size()) < width) {
-        row.append(static_cast<size_t>(width - static_cast<int64_t>(text.size())), ' ');
-    }
+    // Filled to the width in the columns the screen shows, which are the bytes on a GBK
+    // console and in files and pipes.
+    const auto shown = static_cast<int64_t>(textColumns(text, screenShowsUtf8()));
+    if (shown < width) row.append(static_cast<size_t>(width - shown), ' ');
 }
 
 void appendNumberCell(std::string& row, long long value, int width) {

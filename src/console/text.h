@@ -29,7 +29,7 @@ std::string screenText(std::string_view text);
 bool containsWholeChars(std::string_view text, std::string_view key);
 
 // A table cell on screen: the text as screenText shows it, filled with spaces on the right to
-// the width in bytes; never cut.
+// the width in columns (bytes, but where the screen is a UTF-8 terminal); never cut.
 std::string pad(const std::string& text, int width);
 
 // The same cell, appended in place to a row being built: a table of a million rows needs no

@@ -8,6 +8,9 @@ bool stdinIsTerminal();
 // True when standard output is an interactive terminal, where a line may be overwritten.
 bool stdoutIsTerminal();
 
+// True when standard error is an interactive terminal.
+bool stderrIsTerminal();
+
 // Clears the terminal's screen and puts the cursor at the top left.
 void clearTerminal();
 

@@ -99,6 +99,8 @@ bool stdinIsTerminal() { return isatty(STDIN_FILENO) == 1; }
 
 bool stdoutIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
 
+bool stderrIsTerminal() { return isatty(STDERR_FILENO) == 1; }
+
 void clearTerminal() { std::cout << "\x1b[H\x1b[2J" << std::flush; }
 
 int readKey() {

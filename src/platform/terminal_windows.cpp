@@ -13,6 +13,8 @@ bool stdinIsTerminal() { return _isatty(_fileno(stdin)) != 0; }
 
 bool stdoutIsTerminal() { return _isatty(_fileno(stdout)) != 0; }
 
+bool stderrIsTerminal() { return _isatty(_fileno(stderr)) != 0; }
+
 void clearTerminal() {
     std::cout.flush();
     // A fixed command: nothing from the user ever reaches the shell.

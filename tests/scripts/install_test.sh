@@ -41,7 +41,7 @@ done
 # A command in the running text stays on one line, however wide the terminal.
 for width in 44 60 80 100; do
     MANWIDTH=$width man -l -P cat "$work/prefix/share/man/man1/brevinor.1.gz" 2>/dev/null |
-        grep -q 'luit -encoding GBK' || fail "at $width columns a command breaks across lines"
+        grep -qE 'brevinor +init,' || fail "at $width columns a command breaks across lines"
 done
 
 # Every command and option that --help names: the first word of each of its command lines

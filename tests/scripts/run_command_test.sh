@@ -1,16 +1,13 @@
 #!/usr/bin/env bash
-# The run command's start of the program under each GBK converter that works here, in tmux on a
-# UTF-8 terminal: the program's last words stay on the terminal after it ends, the run command
-# ends with the program's own status, a long list can be scrolled back to its first row, and a
-# Chinese name corrected with Backspace is stored as the screen shows it.
-# Usage: run_command_test.sh PROGRAM. Exits 77 (skipped) when tmux or every converter is missing.
+# The program started directly, as the run command starts it, in tmux on a UTF-8 terminal with no
+# converter: the program's last words stay on the terminal after it ends, its status is its
+# own, a long list can be scrolled back to its first row, and a Chinese name typed in UTF-8 and
+# corrected with Backspace is stored in GBK as the screen shows it.
+# Usage: run_command_test.sh PROGRAM. Exits 77 (skipped) when tmux is missing.
 set -uo pipefail
-project="$(cd "$(dirname "$0")/../.." && pwd)"
 program="$(realpath "$1")"
-. "$project/scripts/lib/deps.sh"
-. "$project/scripts/lib/converter.sh"
 export LANG=C.UTF-8 LC_ALL=C.UTF-8
-# Scheduled runs may have no terminal type, or bash's "dumb"; the converters need a real one.
+# Scheduled runs may have no terminal type, or bash's "dumb"; tmux needs a real one.
 case "${TERM:-dumb}" in dumb) export TERM=xterm ;; esac
 command -v tmux >/dev/null || { echo "tmux is not installed"; exit 77; }
 
@@ -27,7 +24,6 @@ cleanup() {
 trap cleanup EXIT
 
 failures=0
-tested=0
 fail() {
     echo "FAILED $*"
     failures=$((failures + 1))
@@ -48,17 +44,15 @@ wait_for() {
 
 keys() { tmux -L "$socket" send-keys -t brevinor "$@"; }
 
-# Starts the program in DIR under the converter NAME, as the run command does, in a terminal of
-# 100 columns and 30 rows; its status goes to DIR/status.
+# Starts the program in DIR, as the run command does, in a terminal of 100 columns and 30 rows;
+# its status goes to DIR/status.
 start() {
-    local name="$1" dir="$2"
+    local dir="$1"
     tmux -L "$socket" kill-server 2>/dev/null
     starts=$((starts + 1))
     socket="brevinor-test-$$-$starts"
     tmux -L "$socket" -f /dev/null new-session -d -s brevinor -x 100 -y 30 \
-        "cd '$dir' && . '$project/scripts/lib/deps.sh' && . '$project/scripts/lib/converter.sh' &&
-         converter_words $name '$scratch' && { run_converted '$program'; echo \$? >'$dir/status'; }
-         sleep 600"
+        "cd '$dir' && { '$program'; echo \$? >'$dir/status'; }; sleep 600"
 }
 
 # The run command's status, once it has ended.
@@ -73,81 +67,68 @@ status_of() {
 
 gbk() { printf '%s' "$1" | iconv -f UTF-8 -t GBK; }
 
-for name in luit screen; do
-    converter_words "$name" "$scratch"
-    if ! gbk_shown "${CONVERTER[@]}"; then
-        echo "skipped $name: it does not show GBK here"
-        continue
-    fi
-    tested=$((tested + 1))
 
-    # Three failed logins: the message stays, and so does the program's status.
-    dir="$scratch/$name-login"
-    mkdir -p "$dir"
-    printf 'admin\tadminpw\t1\n' >"$dir/user.txt"
-    : >"$dir/crew.txt"
-    start "$name" "$dir"
-    for attempt in 1 2 3; do
-        wait_for "账号：" || break
-        keys "admin" Enter
-        wait_for "密码：" || break
-        keys "wrong$attempt" Enter
-        wait_for "剩余" || true
-    done
-    status=$(status_of "$dir")
-    wait_for "登录失败次数过多，系统退出。" || fail "$name: the failed-login message is gone"
-    [ "$status" = 0 ] || fail "$name: status $status after three failed logins, not 0"
-
-    # A register that cannot be opened: the refusal stays and the status is 1.
-    dir="$scratch/$name-refused"
-    mkdir -p "$dir/crew.txt"
-    printf 'admin\tadminpw\t1\n' >"$dir/user.txt"
-    start "$name" "$dir"
-    wait_for "账号：" && keys "admin" Enter && wait_for "密码：" && keys "adminpw" Enter
-    status=$(status_of "$dir")
-    wait_for "无法打开船员档案 crew.txt，程序退出。" || fail "$name: the start-up refusal is gone"
-    [ "$status" = 1 ] || fail "$name: status $status after the refusal, not 1"
-
-    # 120 crew members listed: the first row can be scrolled back to.
-    dir="$scratch/$name-list"
-    mkdir -p "$dir"
-    printf 'admin\tadminpw\t1\n' >"$dir/user.txt"
-    for i in $(seq -w 1 120); do
-        printf 'C%s\t%s\t%s\t1985-04-12\t%s\t139%s\n' "$i" "$(gbk "船员$i")" "$(gbk 男)" \
-            "$(gbk 水手)" "$i"
-    done >"$dir/crew.txt"
-    start "$name" "$dir"
-    wait_for "账号：" && keys "admin" Enter && wait_for "密码：" && keys "adminpw" Enter
-    wait_for "请选择：" && keys "1" Enter
-    wait_for "返回主菜单" && keys "1" Enter
-    wait_for "共 120 名船员" || fail "$name: the list did not end"
-    text=$(screen_text)
-    grep -q '^C001 *船员001 ' <<<"$text" || fail "$name: the list's first row cannot be scrolled back to"
-    grep -q '^工号 *姓名 ' <<<"$text" || fail "$name: the list's header cannot be scrolled back to"
-    grep -q '^C120 *船员120 ' <<<"$text" || fail "$name: the list's last row is not shown"
-    # A name typed in UTF-8 and corrected with Backspace: the converter hands over GBK, and the
-    # program erases the whole character.
-    keys Enter
-    keys "3" Enter
-    wait_for "工号：" && keys "N1" Enter
-    wait_for "姓名：" && keys "李卫冬" && keys BSpace && keys "东" Enter
-    for answer in 男 1990-01-02 水手 139; do keys "$answer" Enter; done
-    wait_for "新增成功" || fail "$name: the crew member typed was not added"
-    grep -qF "$(gbk $'N1\t李卫东\t男')" "$dir/crew.txt" ||
-        fail "$name: the name typed is not stored as shown"
-    keys Enter
-    sleep 0.5
-    keys "0" Enter
-    sleep 0.5
-    keys "0" Enter
-    status=$(status_of "$dir")
-    wait_for "感谢使用，再见！" || fail "$name: the farewell is gone"
-    [ "$status" = 0 ] || fail "$name: status $status after the farewell, not 0"
-    [ "$failures" -eq 0 ] && echo "ok     $name"
+# Three failed logins: the message stays, and so does the program's status.
+dir="$scratch/login"
+mkdir -p "$dir"
+printf 'admin\tadminpw\t1\n' >"$dir/user.txt"
+: >"$dir/crew.txt"
+start "$dir"
+for attempt in 1 2 3; do
+    wait_for "账号：" || break
+    keys "admin" Enter
+    wait_for "密码：" || break
+    keys "wrong$attempt" Enter
+    wait_for "剩余" || true
 done
+status=$(status_of "$dir")
+wait_for "登录失败次数过多，系统退出。" || fail "the failed-login message is gone"
+[ "$status" = 0 ] || fail "status $status after three failed logins, not 0"
 
-if [ "$tested" -eq 0 ]; then
-    echo "no converter works here"
-    exit 77
-fi
+# A register that cannot be opened: the refusal stays and the status is 1.
+dir="$scratch/refused"
+mkdir -p "$dir/crew.txt"
+printf 'admin\tadminpw\t1\n' >"$dir/user.txt"
+start "$dir"
+wait_for "账号：" && keys "admin" Enter && wait_for "密码：" && keys "adminpw" Enter
+status=$(status_of "$dir")
+wait_for "无法打开船员档案 crew.txt，程序退出。" || fail "the start-up refusal is gone"
+[ "$status" = 1 ] || fail "status $status after the refusal, not 1"
+
+# 120 crew members listed: the first row can be scrolled back to.
+dir="$scratch/list"
+mkdir -p "$dir"
+printf 'admin\tadminpw\t1\n' >"$dir/user.txt"
+for i in $(seq -w 1 120); do
+    printf 'C%s\t%s\t%s\t1985-04-12\t%s\t139%s\n' "$i" "$(gbk "船员$i")" "$(gbk 男)" \
+        "$(gbk 水手)" "$i"
+done >"$dir/crew.txt"
+start "$dir"
+wait_for "账号：" && keys "admin" Enter && wait_for "密码：" && keys "adminpw" Enter
+wait_for "请选择：" && keys "1" Enter
+wait_for "返回主菜单" && keys "1" Enter
+wait_for "共 120 名船员" || fail "the list did not end"
+text=$(screen_text)
+grep -q '^C001 *船员001 ' <<<"$text" || fail "the list's first row cannot be scrolled back to"
+grep -q '^工号 *姓名 ' <<<"$text" || fail "the list's header cannot be scrolled back to"
+grep -q '^C120 *船员120 ' <<<"$text" || fail "the list's last row is not shown"
+# A name typed in UTF-8 and corrected with Backspace: the program stores its GBK form and
+# erases the whole character.
+keys Enter
+keys "3" Enter
+wait_for "工号：" && keys "N1" Enter
+wait_for "姓名：" && keys "李卫冬" && keys BSpace && keys "东" Enter
+for answer in 男 1990-01-02 水手 139; do keys "$answer" Enter; done
+wait_for "新增成功" || fail "the crew member typed was not added"
+grep -qF "$(gbk $'N1\t李卫东\t男')" "$dir/crew.txt" ||
+    fail "the name typed is not stored as shown"
+keys Enter
+sleep 0.5
+keys "0" Enter
+sleep 0.5
+keys "0" Enter
+status=$(status_of "$dir")
+wait_for "感谢使用，再见！" || fail "the farewell is gone"
+[ "$status" = 0 ] || fail "status $status after the farewell, not 0"
+[ "$failures" -eq 0 ] && echo "ok"
 [ "$failures" -eq 0 ]

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "wcwidth.h"
+
 namespace {
 
 const std::string kLeft = "\x1b[D";
@@ -27,12 +29,13 @@ std::string typed(const std::string& keys, int columns = 100) {
     return editor.text();
 }
 
-// A terminal as far as the editor drives it: GBK characters two columns wide that move whole to
-// the next row when they do not fit, the wait to wrap after the last column, CR, LF (sent as
-// CR LF by the terminal driver), cursor up, down and right, and erasing to the end of the screen.
+// A terminal as far as the editor drives it: GBK characters two columns wide (on a UTF-8
+// terminal, as wide as wcwidth says) that move whole to the next row when they do not fit, the wait
+// to wrap after the last column, CR, LF (sent as CR LF by the terminal driver), cursor up, down and
+// right, and erasing to the end of the screen.
 class ScreenModel {
   public:
-    explicit ScreenModel(int columns) : columns_(columns) {}
+    explicit ScreenModel(int columns, bool utf8 = false) : columns_(columns), utf8_(utf8) {}
 
     void write(const std::string& bytes) {
         for (size_t i = 0; i < bytes.size(); ++i) {
@@ -76,9 +79,10 @@ class ScreenModel {
                 }
                 i = j;
             } else {
-                const int width = c >= 0x81 ? 2 : 1;
-                std::string character = bytes.substr(i, width);
-                i += width - 1;
+                const size_t bytesOf = c >= 0x81 ? 2 : 1;
+                std::string character = bytes.substr(i, bytesOf);
+                i += bytesOf - 1;
+                const int width = bytesOf == 2 && utf8_ ? wcwidthOfGbk(character) : int(bytesOf);
                 if (pending_) {
                     ++row_;
                     column_ = 0;
@@ -122,6 +126,7 @@ class ScreenModel {
     }
     inline static const std::string kSecondHalf = "\x01";
     int columns_;
+    bool utf8_;
     int row_ = 0;
     int column_ = 0;
     bool pending_ = false;
@@ -197,8 +202,9 @@ TEST(KeyDecoder, Utf8CharactersGiveTheirGbkForm) {
         {"\xc2\xb7", {{K::insert, "\xa1\xa4"}}},  // the middle dot, two bytes in UTF-8
         {"\xf0\x9f\x98\x80"
          "x",
-         {{K::insert, "x"}}},              // an emoji, which GBK has not
-        {"\xe6\x9d\r", {{K::enter, ""}}},  // cut short by Enter
+         {{K::unsavable, ""}, {K::insert, "x"}}},  // an emoji, which GBK has not
+        {"\xed\x95\x9c", {{K::unsavable, ""}}},    // a Korean syllable, which GBK has not
+        {"\xe6\x9d\r", {{K::enter, ""}}},          // cut short by Enter
         {"\xe6\x9d" + zhong, {{K::insert, "中"}}},
         {"\x80\xbf\xc0\xc1\xf5\xff"
          "y",
@@ -261,6 +267,34 @@ TEST(LineEditor, KeysGiveTheLine) {
 // After every key, the screen shows the prompt and the line as the editor keeps it, and the
 // terminal's cursor stands where the editor puts it: on narrow terminals the text wraps, and a
 // GBK character that does not fit at the end of a row moves whole to the next.
+// Applies the keys after the prompt and checks after every key that the screen shows the
+// prompt and the line, with the terminal's cursor where the editor says.
+void checkScreen(const std::string& prompt, int columns, const std::string& keys, bool utf8) {
+    SCOPED_TRACE(testing::PrintToString(prompt) + " " + std::to_string(columns) + " " +
+                 testing::PrintToString(keys) + (utf8 ? " UTF-8" : ""));
+    ScreenModel screen(columns, utf8);
+    screen.write(prompt);
+    LineEditor editor(prompt, columns, utf8);
+    screen.write(editor.begin());
+    const int promptRow = screen.row();
+    for (const EditKey& key : decodeKeys(keys)) {
+        screen.write(editor.apply(key));
+        ASSERT_EQ(screen.shown(), prompt + asShown(editor.text()));
+        if (key.kind == EditKey::enter) {
+            // On the row after the text's last.
+            const LineEditor::Place end = editor.placeOf(editor.text().size());
+            const bool wrapped = end.column == 0 && end.row > 0;
+            EXPECT_EQ(screen.column(), 0);
+            EXPECT_EQ(screen.row(), promptRow + end.row + (wrapped ? 0 : 1));
+            continue;
+        }
+        const LineEditor::Place place = editor.placeOf(editor.cursor());
+        ASSERT_FALSE(screen.pending());
+        ASSERT_EQ(screen.row(), promptRow + place.row);
+        ASSERT_EQ(screen.column(), place.column);
+    }
+}
+
 TEST(LineEditor, TheScreenShowsWhatIsKept) {
     const std::string longChinese = "一二三四五六七八九十一二三四五六七八九十";
     const std::string sequences[] = {
@@ -279,30 +313,29 @@ TEST(LineEditor, TheScreenShowsWhatIsKept) {
                      {"x", 11},      {"名", 10},    {"电话[13800000001]: ", 100},
                      {"请选择：", 8}};
     for (const auto& t : terminals) {
+        for (const std::string& keys : sequences) checkScreen(t.prompt, t.columns, keys, false);
+    }
+}
+
+// On a UTF-8 terminal the quotation marks, the dash, the middle dot, Greek and Cyrillic take one
+// column where GBK gives them two: the line wraps and the cursor stands where the terminal puts
+// them. A GBK terminal still gives them two.
+TEST(LineEditor, TheScreenShowsWhatIsKeptWhereNarrowCharactersShowNarrow) {
+    const std::string mixed = "“合格”—·αЖ一二三四五六七八九十“甲”";
+    const std::string sequences[] = {
+        mixed + "\x7f\x7f\x7f" + "甲乙",
+        mixed + kHome + "“" + kEnd + "\x7f" + kHome + kDelete + kDelete,
+        "a" + mixed + kLeft + kLeft + kLeft + kLeft + kLeft + "·" + "\x7f\x7f",
+        mixed + "\r",
+    };
+    const struct {
+        std::string prompt;
+        int columns;
+    } terminals[] = {{"姓名：", 7}, {"姓名：", 8}, {"职务[“合格”]: ", 9}, {"x", 11}};
+    for (const auto& t : terminals) {
         for (const std::string& keys : sequences) {
-            SCOPED_TRACE(testing::PrintToString(t.prompt) + " " + std::to_string(t.columns) + " " +
-                         testing::PrintToString(keys));
-            ScreenModel screen(t.columns);
-            screen.write(t.prompt);
-            LineEditor editor(t.prompt, t.columns);
-            screen.write(editor.begin());
-            const int promptRow = screen.row();
-            for (const EditKey& key : decodeKeys(keys)) {
-                screen.write(editor.apply(key));
-                ASSERT_EQ(screen.shown(), t.prompt + asShown(editor.text()));
-                if (key.kind == EditKey::enter) {
-                    // On the row after the text's last.
-                    const LineEditor::Place end = editor.placeOf(editor.text().size());
-                    const bool wrapped = end.column == 0 && end.row > 0;
-                    EXPECT_EQ(screen.column(), 0);
-                    EXPECT_EQ(screen.row(), promptRow + end.row + (wrapped ? 0 : 1));
-                    continue;
-                }
-                const LineEditor::Place place = editor.placeOf(editor.cursor());
-                ASSERT_FALSE(screen.pending());
-                ASSERT_EQ(screen.row(), promptRow + place.row);
-                ASSERT_EQ(screen.column(), place.column);
-            }
+            checkScreen(t.prompt, t.columns, keys, false);
+            if (wcwidthKnown()) checkScreen(t.prompt, t.columns, keys, true);
         }
     }
 }
