@@ -73,6 +73,16 @@ if [ -f "$deb" ]; then
     grep -q 'libc6' <<<"$depends" || fail "Depends lacks libc6: $depends"
     grep -q 'libssl' <<<"$depends" || fail "Depends lacks the OpenSSL library: $depends"
     echo "package: $(basename "$deb"), Depends: $depends"
+    # The package's own program, unpacked where dpkg would put it, on a UTF-8 terminal with no
+    # converter: a new office starts with it alone (tmux missing: 77, nothing to show).
+    dpkg-deb -x "$deb" "$work/root"
+    terminal=0
+    bash "$(dirname "$0")/run_command_test.sh" "$work/root/usr/bin/brevinor" \
+        >"$work/terminal.log" 2>&1 || terminal=$?
+    if [ "$terminal" -ne 0 ] && [ "$terminal" -ne 77 ]; then
+        cat "$work/terminal.log"
+        fail "the packaged program at a UTF-8 terminal"
+    fi
 else
     fail "no $deb; cpack made: $(ls "$work/package")"
 fi

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The program started directly, as the run command starts it, in tmux on a UTF-8 terminal with no
-# converter: the program's last words stay on the terminal after it ends, its status is its
-# own, a long list can be scrolled back to its first row, and a Chinese name typed in UTF-8 and
-# corrected with Backspace is stored in GBK as the screen shows it.
+# converter: init makes a new register whose administrator, named in Chinese, logs in; the
+# program's last words stay on the terminal after it ends, its status is its own, a long list
+# can be scrolled back to its first row and lines up where a name holds quotation marks, and a
+# Chinese name typed in UTF-8 and corrected with Backspace is stored in GBK as the screen shows
+# it.
 # Usage: run_command_test.sh PROGRAM. Exits 77 (skipped) when tmux is missing.
 set -uo pipefail
 program="$(realpath "$1")"
@@ -44,15 +46,17 @@ wait_for() {
 
 keys() { tmux -L "$socket" send-keys -t brevinor "$@"; }
 
-# Starts the program in DIR, as the run command does, in a terminal of 100 columns and 30 rows;
-# its status goes to DIR/status.
+# Starts the program in DIR with the given arguments (plain words), as the run command does, in
+# a terminal of 100 columns and 30 rows; its status goes to DIR/status.
 start() {
     local dir="$1"
+    shift
+    rm -f "$dir/status"
     tmux -L "$socket" kill-server 2>/dev/null
     starts=$((starts + 1))
     socket="brevinor-test-$$-$starts"
     tmux -L "$socket" -f /dev/null new-session -d -s brevinor -x 100 -y 30 \
-        "cd '$dir' && { '$program'; echo \$? >'$dir/status'; }; sleep 600"
+        "cd '$dir' && { '$program' $*; echo \$? >'$dir/status'; }; sleep 600"
 }
 
 # The run command's status, once it has ended.
@@ -67,6 +71,24 @@ status_of() {
 
 gbk() { printf '%s' "$1" | iconv -f UTF-8 -t GBK; }
 
+# A new office: init in an empty folder asks for the first administrator, named in Chinese, who
+# then logs in to the menus.
+dir="$scratch/new"
+mkdir -p "$dir"
+start "$dir" init
+wait_for "管理员账号：" && keys "值班" Enter
+wait_for "密码：" && keys "watch-1" Enter
+wait_for "再次输入密码：" && keys "watch-1" Enter
+wait_for "  已建立登记册，管理员：值班。" || fail "init did not make the register"
+status=$(status_of "$dir")
+[ "$status" = 0 ] || fail "status $status after init, not 0"
+grep -qF "$(gbk 值班)" "$dir/user.txt" || fail "the administrator's name is not stored in GBK"
+start "$dir"
+wait_for "账号：" && keys "值班" Enter && wait_for "密码：" && keys "watch-1" Enter
+wait_for "请选择：" || fail "the administrator made by init cannot log in"
+keys "0" Enter
+status=$(status_of "$dir")
+[ "$status" = 0 ] || fail "status $status after the first login, not 0"
 
 # Three failed logins: the message stays, and so does the program's status.
 dir="$scratch/login"
@@ -103,12 +125,19 @@ for i in $(seq -w 1 120); do
     printf 'C%s\t%s\t%s\t1985-04-12\t%s\t139%s\n' "$i" "$(gbk "船员$i")" "$(gbk 男)" \
         "$(gbk 水手)" "$i"
 done >"$dir/crew.txt"
+# Quotation marks show one column wide on a UTF-8 terminal, though GBK gives them two bytes.
+printf 'C121\t%s\t%s\t1985-04-12\t%s\t139121\n' "$(gbk 船员121)" "$(gbk 男)" \
+    "$(gbk '“合格”水手')" >>"$dir/crew.txt"
 start "$dir"
 wait_for "账号：" && keys "admin" Enter && wait_for "密码：" && keys "adminpw" Enter
 wait_for "请选择：" && keys "1" Enter
 wait_for "返回主菜单" && keys "1" Enter
-wait_for "共 120 名船员" || fail "the list did not end"
+wait_for "共 121 名船员" || fail "the list did not end"
 text=$(screen_text)
+# The phone numbers start in one column, as on a GBK console.
+column_of_phone() { grep "^$1 " <<<"$text" | sed "s/$2.*//" | wc -L; }
+[ "$(column_of_phone C120 139120)" = "$(column_of_phone C121 139121)" ] ||
+    fail "a row with quotation marks does not line up: $(grep '^C12[01] ' <<<"$text")"
 grep -q '^C001 *船员001 ' <<<"$text" || fail "the list's first row cannot be scrolled back to"
 grep -q '^工号 *姓名 ' <<<"$text" || fail "the list's header cannot be scrolled back to"
 grep -q '^C120 *船员120 ' <<<"$text" || fail "the list's last row is not shown"
