@@ -15,7 +15,9 @@ mkdir -p "$project/build"
 log="$project/build/run.log"
 : >"$log"
 export DEPS_LOG="$log"
-if ! need_packages g++ cmake ninja-build libssl-dev; then
+# libpq-dev: the database store is built only where libpq is found; libgtest-dev: the build
+# folder is the test command's too, whose configuration asks for GoogleTest.
+if ! need_packages g++ cmake ninja-build libssl-dev libpq-dev libgtest-dev; then
     failure_excerpt "$log" >&2
     echo "The build tools could not be installed; the whole output is in $log" >&2
     exit 1
