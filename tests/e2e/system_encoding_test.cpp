@@ -36,7 +36,7 @@ void writeSharedRegister(const Workdir& dir) {
     dir.write("cert.txt", dir.read("cert.txt") + certLine("H4", "C004", 2, "健康证", "2020-01-01",
                                                           dayFromToday(3), "局", "医院", "合格"));
     ASSERT_EQ(dir.run(std::string(kAdminLogin) + "2\n4\nT3\ny\n").status, 0);
-    ASSERT_EQ(dir.run(std::string(kOperatorLogin) + "1\n4\nC001\n\n\n\n\n\n777\n").status, 0);
+    ASSERT_EQ(dir.run(std::string(kOperatorLogin) + "1\n4\nC001\n\n\n\n\n777\n").status, 0);
     ASSERT_EQ(dir.run("管理员甲\npw甲\n1\n5\nC003\ny\n").status, 0);
     ASSERT_EQ(dir.run(std::string(kAdminLogin) + "2\n4\nT2\ny\n").status, 0);
 }

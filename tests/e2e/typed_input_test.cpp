@@ -162,8 +162,9 @@ TEST(TypedInput, StoredControlBytesShowAsQuestionMarksOnEveryScreenAndStayInTheF
     // The change history lists what the journal keeps, control bytes and all, as the screens do.
     const std::string journal = dir.read("journal.txt");
     EXPECT_NE(journal.find(account), std::string::npos);
-    dir.write("journal.txt", journal +
-                                 "2026-01-02 03:04:05\top\t修改船员\tC002\tC002\t李四\t男\t"
+    // Its edit above kept every value, so history lists it under a change of its own.
+    dir.write("journal.txt", journal + "2026-01-02 03:04:05\t" + account +
+                                 "\t修改船员\tC002\tC002\t李四\t男\t"
                                  "1990-01-01\t大\x1b[H副\t139\tC002\t李四\t男\t1990-01-01\t"
                                  "大副\t13\x07" +
                                  dataLineEnd());

@@ -7,7 +7,12 @@
 #include "platform/encoding.h"
 
 // The columns a UTF-8 terminal gives a character, as the C library's wcwidth tells them in a
-// UTF-8 locale: the measure terminal programs go by. -2 when the text is not one character.
+// UTF-8 locale: the measure terminal programs go by. -2 when the text is not one character, and
+// always on Windows, whose C library has no wcwidth (and whose console the menus never speak
+// UTF-8 to).
+#ifdef _WIN32
+inline int wcwidthOf(const std::string&) { return -2; }
+#else
 inline int wcwidthOf(const std::string& utf8) {
     const std::string saved = std::setlocale(LC_CTYPE, nullptr);
     std::setlocale(LC_CTYPE, "C.UTF-8");
@@ -18,6 +23,7 @@ inline int wcwidthOf(const std::string& utf8) {
     std::setlocale(LC_CTYPE, saved.c_str());
     return width;
 }
+#endif
 
 // The same for a GBK character.
 inline int wcwidthOfGbk(const std::string& gbk) { return wcwidthOf(utf8FromGbk(gbk)); }
