@@ -70,7 +70,7 @@ run_e2e() {  # FILTER XML
         BREVINOR_WINDOWS=1 "$project/$linux_build/tests/e2e_tests" --gtest_filter="$1"
 }
 e2e_xml="$out/e2e.xml"
-if run_e2e '-Terminal.*:CrashSafety.*' "$e2e_xml"; then
+if run_e2e '-Terminal.*:TerminalUtf8.*:CrashSafety.*' "$e2e_xml"; then
     count "$e2e_xml"
 else
     # Now and then a start of the program under Wine fails by itself (seen once: exit status 1

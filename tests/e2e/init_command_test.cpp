@@ -55,8 +55,9 @@ TEST(InitCommand, MakesARegisterItsAdministratorLogsIntoWithTheAccountInTheHisto
     EXPECT_EQ(r.out, made("boss"));
     EXPECT_EQ(dir.read("crew.txt"), "");
     EXPECT_EQ(dir.read("cert.txt"), "");
-    EXPECT_EQ(modeOf(dir, "user.txt") & 077, 0u);  // no bits for the group or others
-    EXPECT_EQ(dir.files().size(), 4u);             // no temporary file or commit record left
+    // No bits for the group or others (Windows has none: the folder's security decides there).
+    if (!testingWindowsProgram()) EXPECT_EQ(modeOf(dir, "user.txt") & 077, 0u);
+    EXPECT_EQ(dir.files().size(), 4u);  // no temporary file or commit record left
 
     const RunResult session = dir.run("boss\npw!23~\n0\n");
     EXPECT_EQ(session.status, 0);
@@ -119,9 +120,12 @@ TEST(InitCommand, AnyFileOfARegisterRefusesItBeforeAnyQuestion) {
     EXPECT_EQ(again.status, 1);
     EXPECT_EQ(again.out, kRegisterThere);
     EXPECT_EQ(dir.files(), first);
-    Workdir linked;
-    ASSERT_EQ(symlink("/nonexistent/journal", (linked.path + "/journal.txt").c_str()), 0);
-    EXPECT_EQ(init(linked, "boss\npw\npw\n").out, kRegisterThere);
+    // Windows refuses every link in the folder and has no such link to meet.
+    if (!testingWindowsProgram()) {
+        Workdir linked;
+        ASSERT_EQ(symlink("/nonexistent/journal", (linked.path + "/journal.txt").c_str()), 0);
+        EXPECT_EQ(init(linked, "boss\npw\npw\n").out, kRegisterThere);
+    }
 }
 
 TEST(InitCommand, RefusedAnswersWriteNothing) {
@@ -203,6 +207,7 @@ TEST(InitCommand, OfTwoAtOnceExactlyOneMakesTheRegister) {
 // In an office folder (setgid to the office's group) the new files are the office's, writable
 // by its group whatever the umask of the clerk who ran init, so that another clerk can save.
 TEST(InitCommand, InAnOfficeFolderTheFilesAreTheGroups) {
+    if (testingWindowsProgram()) GTEST_SKIP() << "POSIX owners, groups and modes";
     if (geteuid() != 0) GTEST_SKIP() << "needs root to run the program as other accounts";
     constexpr uid_t kClerk = 65534;
     constexpr uid_t kSecondClerk = 1235;
@@ -289,6 +294,7 @@ TEST(InitCommand, ADatabaseWithAnAccountIsARegister) {
 // database folder it makes the register through init and writes no text file; once the
 // register is there it asks nothing.
 TEST(InitCommand, RunCommandsFirstStartInADatabaseFolderWritesNoTextFile) {
+    if (testingWindowsProgram()) GTEST_SKIP() << "run.sh starts the Linux build";
     SKIP_WITHOUT_TEST_SERVER();
     TestDatabase database;
     Workdir dir;
@@ -316,6 +322,7 @@ TEST(InitCommand, RunCommandsFirstStartInADatabaseFolderWritesNoTextFile) {
 // The same in a folder of text files: the files are init's, and a folder with any of them
 // has no first start.
 TEST(InitCommand, RunCommandsFirstStartInAFolderUsesInit) {
+    if (testingWindowsProgram()) GTEST_SKIP() << "run.sh starts the Linux build";
     Workdir dir;
     const std::string script = ". '" BREVINOR_SOURCE_DIR
                                "/scripts/lib/first_start.sh'; "
