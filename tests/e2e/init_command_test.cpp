@@ -56,7 +56,9 @@ TEST(InitCommand, MakesARegisterItsAdministratorLogsIntoWithTheAccountInTheHisto
     EXPECT_EQ(dir.read("crew.txt"), "");
     EXPECT_EQ(dir.read("cert.txt"), "");
     // No bits for the group or others (Windows has none: the folder's security decides there).
-    if (!testingWindowsProgram()) EXPECT_EQ(modeOf(dir, "user.txt") & 077, 0u);
+    if (!testingWindowsProgram()) {
+        EXPECT_EQ(modeOf(dir, "user.txt") & 077, 0u);
+    }
     EXPECT_EQ(dir.files().size(), 4u);  // no temporary file or commit record left
 
     const RunResult session = dir.run("boss\npw!23~\n0\n");
