@@ -15,6 +15,19 @@
 #include "platform/encoding.h"
 #include "report_support.h"
 
+// The tests are built as the program is: with the address sanitizer or without.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitized = true;
+#else
+constexpr bool kAddressSanitized = false;
+#endif
+#else
+constexpr bool kAddressSanitized = false;
+#endif
+
 namespace {
 
 RunResult command(const Workdir& dir, const std::vector<std::string>& args,
@@ -467,9 +480,12 @@ TEST(SheetImport, ALongLineIsRefusedWithinBoundedMemory) {
         const Measured m = measured(dir, c.args, c.input);
         EXPECT_EQ(m.result.out, c.out);
         EXPECT_EQ(m.result.status, 1);
-        // Far below the file's 64 MiB: a bound on memory, whatever the time taken.
-        EXPECT_LT(m.peakKilobytes - small.peakKilobytes, 32 * 1024)
-            << m.peakKilobytes << " KiB against " << small.peakKilobytes << " KiB";
+        // Far below the file's 64 MiB: a bound on memory, whatever the time taken. The address
+        // sanitizer's build keeps freed memory in quarantine, so its peak says nothing of this.
+        if (!kAddressSanitized) {
+            EXPECT_LT(m.peakKilobytes - small.peakKilobytes, 32 * 1024)
+                << m.peakKilobytes << " KiB against " << small.peakKilobytes << " KiB";
+        }
     }
     EXPECT_TRUE(dir.files() == before);
 }
