@@ -6,6 +6,7 @@
 
 #include "auth/auth_manager.h"
 #include "auth/command_login.h"
+#include "console/cause_line.h"
 #include "console/system_text.h"
 #include "console/text.h"
 #include "init_command.h"
@@ -147,7 +148,10 @@ void printRestored(const ChangeResult& result, const std::vector<Change>& change
             } else {
                 std::cout << "  已恢复证书 " << key << "。\n";
             }
-            if (result.journalFailed) std::cout << kJournalNotice;
+            if (result.journalFailed) {
+                std::cout << kJournalNotice;
+                sayCause(result.cause);
+            }
             break;
         case Outcome::keyTaken:
             std::cout << (changes[result.refusedChange].kind == Change::addCrew
@@ -168,6 +172,7 @@ void printRestored(const ChangeResult& result, const std::vector<Change>& change
         case Outcome::saveFailed:
             std::cout << (result.busy ? "数据库繁忙，请稍后再试。\n"
                                       : "  保存失败，未作任何更改。\n");
+            sayCause(result.cause);
             break;
     }
 }

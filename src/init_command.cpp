@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "auth/password.h"
+#include "console/cause_line.h"
 #include "console/console.h"
 #include "console/system_text.h"
 #include "model/date.h"
@@ -100,7 +101,10 @@ int initCommand(bool demo) {
     switch (made.outcome) {
         case FirstRegisterOutcome::made:
             std::cout << "  已建立登记册，管理员：" << screenText(account) << "。\n";
-            if (made.journalFailed) std::cout << kJournalNotice;
+            if (made.journalFailed) {
+                std::cout << kJournalNotice;
+                sayCause(made.cause);
+            }
             return kDone;
         case FirstRegisterOutcome::registerThere:
             return refuseRegisterThere();
@@ -112,5 +116,6 @@ int initCommand(bool demo) {
     }
     if (!made.error.empty()) std::cout << "无法写入数据库：" << made.error << "\n";
     std::cout << "  保存失败，未作任何更改。\n";
+    sayCause(made.cause);
     return kNothingDone;
 }

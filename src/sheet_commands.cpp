@@ -5,6 +5,7 @@
 #include "auth/auth_manager.h"
 #include "auth/command_login.h"
 #include "command_line.h"
+#include "console/cause_line.h"
 #include "model/crew_manager.h"
 #include "model/entry_rules.h"
 #include "model/journal.h"
@@ -60,6 +61,7 @@ int addRows(Sheet sheet, ImportPlan& plan, CrewManager& manager) {
         if (result.outcome == Outcome::saveFailed) {
             std::cout << (result.busy ? "数据库繁忙，请稍后再试。\n"
                                       : "  保存失败，未导入任何记录。\n");
+            sayCause(result.cause);
             return kNothingDone;
         }
         if (result.outcome != Outcome::saved) {
@@ -74,7 +76,10 @@ int addRows(Sheet sheet, ImportPlan& plan, CrewManager& manager) {
                       << "  共 1 行有误，未导入任何记录。\n";
             return kNothingDone;
         }
-        if (result.journalFailed) std::cout << kJournalNotice;
+        if (result.journalFailed) {
+            std::cout << kJournalNotice;
+            sayCause(result.cause);
+        }
         std::cout << "  已导入" << countText(sheet, count) << "。\n";
         return kDone;
     }

@@ -4,6 +4,7 @@
 
 #include "auth/auth_manager.h"
 #include "auth/password.h"
+#include "console/cause_line.h"
 #include "console/console.h"
 #include "model/entry_rules.h"
 #include "model/journal.h"
@@ -37,7 +38,10 @@ void printOutcome(const AuthManager& auth, const ChangeResult& result, const cha
         case Outcome::saved:
             std::cout << done << (auth.database != nullptr ? "数据库" : " " + auth.userFile)
                       << "。\n";
-            if (result.journalFailed) std::cout << kJournalNotice;
+            if (result.journalFailed) {
+                std::cout << kJournalNotice;
+                sayCause(result.cause);
+            }
             break;
         case Outcome::keyTaken:
             std::cout << "  账号已存在。\n";
@@ -47,6 +51,7 @@ void printOutcome(const AuthManager& auth, const ChangeResult& result, const cha
             break;
         default:
             printSaveFailed(auth);
+            sayCause(result.cause);
             break;
     }
 }

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/file_failure.h"
+
 // What a dialogue asks of the register, by keys, so that it can be applied to whatever register
 // is current when it is saved: another run may have saved in between.
 struct Change {
@@ -60,4 +62,6 @@ struct ChangeResult {
     bool busy = false;
     // Of a list of changes, the one refused (its position in the list).
     size_t refusedChange = 0;
+    // Why the save failed or its history lines could not be written, when a file step failed.
+    FileFailure cause;
 };

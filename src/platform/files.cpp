@@ -13,6 +13,10 @@
 //
 // An append: appendWhole cuts a killed append's fragment, writes, forces to disk, and cuts
 // back to where it began when any of that fails.
+//
+// Each of these steps that fails notes which it was, for which file, and the system's error
+// (file_failure.h); the system calls whose failure a save reports go through fileCalls(), which
+// a test may change (file_calls.h).
 
 #include "platform/files.h"
 
@@ -20,6 +24,8 @@
 #include <cstdlib>
 
 #include "platform/crypto.h"
+#include "platform/file_calls.h"
+#include "platform/file_failure.h"
 #include "platform/file_system.h"
 
 namespace {
@@ -46,7 +52,7 @@ long long createTemp(const std::string& target, std::string& temp) {
     for (int attempt = 0; attempt < kTempAttempts; ++attempt) {
         temp = tempNameFor(target);
         bool taken = false;
-        const long long handle = createExclusive(temp, taken);
+        const long long handle = fileCalls().create(temp, taken);
         if (handle >= 0 || !taken) return handle;
     }
     return -1;
@@ -64,7 +70,95 @@ void endIfAskedAt(const std::string& path) {
     }
 }
 
+// A test's failure at one exact step (BREVINOR_TEST_FAIL_AT, file_calls.h): the Nth call of
+// the step fails with the problem's system error; every other call is the system's own.
+struct Injection {
+    std::string step;
+    long long nth = 0;
+    long long seen = 0;
+    int error = 0;
+    FileCalls system;
+};
+
+Injection& injection() {
+    static Injection chosen;
+    return chosen;
+}
+
+bool failsNow(const char* step) {
+    Injection& chosen = injection();
+    if (chosen.step != step || ++chosen.seen != chosen.nth) return false;
+    setSystemError(chosen.error);
+    return true;
+}
+
+FileProblem problemNamed(const std::string& name) {
+    const struct {
+        const char* name;
+        FileProblem problem;
+    } names[] = {{"diskFull", FileProblem::diskFull}, {"tooLarge", FileProblem::tooLarge},
+                 {"quota", FileProblem::quota},       {"denied", FileProblem::denied},
+                 {"readOnly", FileProblem::readOnly}, {"busy", FileProblem::busy},
+                 {"missing", FileProblem::missing}};
+    for (const auto& known : names) {
+        if (name == known.name) return known.problem;
+    }
+    return FileProblem::other;
+}
+
+// The table with the injected failure in place, when the environment asks for one.
+FileCalls chosenFileCalls() {
+    FileCalls calls = systemFileCalls();
+    const char* asked = std::getenv("BREVINOR_TEST_FAIL_AT");
+    if (asked == nullptr || *asked == '\0') return calls;
+    const std::string text = asked;
+    const size_t first = text.find(':');
+    const size_t second = first == std::string::npos ? first : text.find(':', first + 1);
+    if (second == std::string::npos) return calls;
+    Injection& chosen = injection();
+    chosen.step = text.substr(0, first);
+    chosen.nth = std::atoll(text.substr(first + 1, second - first - 1).c_str());
+    chosen.error = systemErrorFor(problemNamed(text.substr(second + 1)));
+    chosen.system = calls;
+    calls.create = [](const std::string& path, bool& nameTaken) {
+        nameTaken = false;
+        return failsNow("create") ? -1 : injection().system.create(path, nameTaken);
+    };
+    calls.write = [](long long handle, const char* data, size_t size) {
+        return !failsNow("write") && injection().system.write(handle, data, size);
+    };
+    calls.syncAndClose = [](long long handle, const FileOwnership& ownership, bool release) {
+        if (!failsNow("sync")) return injection().system.syncAndClose(handle, ownership, release);
+        const int error = systemError();
+        closeHandle(handle);  // closed whatever failed
+        setSystemError(error);
+        return false;
+    };
+    calls.sync = [](long long handle) {
+        return !failsNow("sync") && injection().system.sync(handle);
+    };
+    calls.rename = [](const std::string& from, const std::string& to) {
+        return !failsNow("rename") && injection().system.rename(from, to);
+    };
+    calls.openForAppend = [](const std::string& path, const FileOwnership& created, bool neverWider,
+                             long long& size) {
+        return failsNow("append")
+                   ? -1
+                   : injection().system.openForAppend(path, created, neverWider, size);
+    };
+    return calls;
+}
+
 }  // namespace
+
+FileCalls systemFileCalls() {
+    return {createExclusive, writeAll, syncAndClose, syncHandle, replaceWith, openForAppend};
+}
+
+FileCalls& fileCalls() {
+    static FileCalls calls = chosenFileCalls();
+    return calls;
+}
 
 std::string directoryOf(const std::string& path) {
     const size_t slash = path.find_last_of(kPathSeparators);
@@ -118,9 +212,13 @@ bool StagedFile::open(const std::string& target, const FileOwnership& ownership,
     target_ = target;
     // A directory, FIFO or device in the target's place is never replaced, and a file the user
     // may not write stays as it is.
-    if (how == dataFile && !writableDataFile(target, target_)) return false;
+    if (how == dataFile && !writableDataFile(target, target_)) {
+        noteFileFailure(FileStep::open, target);
+        return false;
+    }
     handle_ = createTemp(target_, temp_);
     if (handle_ < 0) {
+        noteFileFailure(FileStep::create, target_);
         temp_.clear();
         return false;
     }
@@ -130,13 +228,17 @@ bool StagedFile::open(const std::string& target, const FileOwnership& ownership,
 
 bool StagedFile::write(const char* data, size_t size) {
     if (failed_ || handle_ < 0) return false;
-    if (!writeAll(handle_, data, size)) failed_ = true;
+    if (!fileCalls().write(handle_, data, size)) {
+        noteFileFailure(FileStep::write, target_);
+        failed_ = true;
+    }
     return !failed_;
 }
 
 bool StagedFile::finish() {
     if (handle_ < 0) return false;
-    const bool ok = !failed_ && syncAndClose(handle_, ownership_, releaseContent_);
+    const bool ok = !failed_ && fileCalls().syncAndClose(handle_, ownership_, releaseContent_);
+    if (!failed_ && !ok) noteFileFailure(FileStep::sync, target_);
     if (failed_) closeHandle(handle_);
     handle_ = -1;
     if (!ok) {
@@ -151,7 +253,10 @@ bool StagedFile::commit() {
     if (!finished_ || failed_) return false;
     // The rename replaces the entry at the name, whatever it is, and never writes through it.
     // On failure the temporary file stays until the destructor, or keep(), decides.
-    if (!replaceWith(temp_, target_)) return false;
+    if (!fileCalls().rename(temp_, target_)) {
+        noteFileFailure(FileStep::rename, target_);
+        return false;
+    }
     committed_ = true;
     return true;
 }
@@ -170,7 +275,10 @@ bool FileLock::lock(const std::string& path, bool exclusive, int waitMillisecond
     unlock();
     for (int waited = 0;; waited += kLockPollMilliseconds) {
         const long long handle = openLockFile(path, created, exclusive);
-        if (handle < 0) return false;
+        if (handle < 0) {
+            noteFileFailure(FileStep::lock, path);
+            return false;
+        }
         const LockTry got = tryLock(handle, exclusive);
         // A lock on a file that someone removed or replaced meanwhile excludes no one: the file
         // now at the name is locked afresh.
@@ -180,7 +288,13 @@ bool FileLock::lock(const std::string& path, bool exclusive, int waitMillisecond
             return true;
         }
         closeHandle(handle);
-        if (got == LockTry::impossible || waited >= waitMilliseconds) return false;
+        if (got == LockTry::impossible || waited >= waitMilliseconds) {
+            // Another run's lock, held past the time given, or a lock this file cannot carry.
+            setSystemError(systemErrorFor(got == LockTry::impossible ? FileProblem::denied
+                                                                     : FileProblem::busy));
+            noteFileFailure(FileStep::lock, path);
+            return false;
+        }
         napMilliseconds(kLockPollMilliseconds);
     }
 }
@@ -204,25 +318,42 @@ bool appendWhole(const std::string& path, const TextPieces& text, const FileOwne
                  bool neverWider, long long writeAt) {
     endIfAskedAt(path);
     long long size = 0;
-    const long long handle = openForAppend(path, created, neverWider, size);
-    if (handle < 0) return false;
+    const long long handle = fileCalls().openForAppend(path, created, neverWider, size);
+    if (handle < 0) {
+        noteFileFailure(FileStep::append, path);
+        return false;
+    }
     const long long start = writeAt >= 0 && writeAt < size ? writeAt : size;
     long long end = start;
     bool ok = seekTo(handle, start);
+    if (!ok) noteFileFailure(FileStep::write, path);
     // Once a piece fails the rest are passed over.
     text([&](std::string_view piece) {
-        ok = ok && writeAll(handle, piece.data(), piece.size());
+        if (ok && !fileCalls().write(handle, piece.data(), piece.size())) {
+            noteFileFailure(FileStep::write, path);
+            ok = false;
+        }
         end += static_cast<long long>(piece.size());
     });
-    ok = ok && syncHandle(handle);
+    if (ok && !fileCalls().sync(handle)) {
+        noteFileFailure(FileStep::sync, path);
+        ok = false;
+    }
     // Part of a text is no line: the file goes back to where this text began, unless something
     // lay beyond what it was to cover, which stays.
     if (!ok && size <= end && cutAt(handle, start)) syncHandle(handle);
-    if (!closeHandle(handle)) ok = false;
+    if (!closeHandle(handle) && ok) {
+        noteFileFailure(FileStep::write, path);
+        ok = false;
+    }
     return ok;
 }
 
-bool renameFile(const std::string& from, const std::string& to) { return replaceWith(from, to); }
+bool renameFile(const std::string& from, const std::string& to) {
+    if (fileCalls().rename(from, to)) return true;
+    noteFileFailure(FileStep::rename, to);
+    return false;
+}
 
 bool removeFile(const std::string& path) { return removeName(path); }
 

@@ -11,6 +11,11 @@ bool stdoutIsTerminal();
 // True when standard error is an interactive terminal.
 bool stderrIsTerminal();
 
+// True when what is written to standard error cannot land among standard output's bytes:
+// standard error is a terminal, or it is not the same open file, pipe or device as standard
+// output (`2>&1` makes them the same). False when that cannot be told.
+bool stderrApartFromStdout();
+
 // Clears the terminal's screen and puts the cursor at the top left.
 void clearTerminal();
 

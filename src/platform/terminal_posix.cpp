@@ -1,6 +1,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -100,6 +101,15 @@ bool stdinIsTerminal() { return isatty(STDIN_FILENO) == 1; }
 bool stdoutIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
 
 bool stderrIsTerminal() { return isatty(STDERR_FILENO) == 1; }
+
+bool stderrApartFromStdout() {
+    if (stderrIsTerminal()) return true;
+    struct stat out;
+    struct stat err;
+    if (fstat(STDERR_FILENO, &err) != 0) return false;  // nowhere to write
+    if (fstat(STDOUT_FILENO, &out) != 0) return true;
+    return out.st_dev != err.st_dev || out.st_ino != err.st_ino;
+}
 
 void clearTerminal() { std::cout << "\x1b[H\x1b[2J" << std::flush; }
 

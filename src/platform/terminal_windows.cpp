@@ -15,6 +15,26 @@ bool stdoutIsTerminal() { return _isatty(_fileno(stdout)) != 0; }
 
 bool stderrIsTerminal() { return _isatty(_fileno(stderr)) != 0; }
 
+bool stderrApartFromStdout() {
+    if (stderrIsTerminal()) return true;
+    const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+    const HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
+    if (err == nullptr || err == INVALID_HANDLE_VALUE) return false;
+    if (out == nullptr || out == INVALID_HANDLE_VALUE) return true;
+    if (out == err) return false;
+    // Files on disk are told apart by volume and index; two pipes or devices cannot be, and
+    // count as the same.
+    BY_HANDLE_FILE_INFORMATION outInfo;
+    BY_HANDLE_FILE_INFORMATION errInfo;
+    if (GetFileType(out) != FILE_TYPE_DISK || GetFileType(err) != FILE_TYPE_DISK ||
+        !GetFileInformationByHandle(out, &outInfo) || !GetFileInformationByHandle(err, &errInfo)) {
+        return GetFileType(out) != GetFileType(err);
+    }
+    return outInfo.dwVolumeSerialNumber != errInfo.dwVolumeSerialNumber ||
+           outInfo.nFileIndexHigh != errInfo.nFileIndexHigh ||
+           outInfo.nFileIndexLow != errInfo.nFileIndexLow;
+}
+
 void clearTerminal() {
     std::cout.flush();
     // A fixed command: nothing from the user ever reaches the shell.

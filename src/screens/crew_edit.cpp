@@ -3,6 +3,7 @@
 #include <iostream>
 #include <string>
 
+#include "console/cause_line.h"
 #include "console/console.h"
 #include "model/crew_manager.h"
 #include "model/entry_rules.h"
@@ -29,7 +30,10 @@ void printOutcome(const ChangeResult& result, const char* done, const char* fail
     switch (result.outcome) {
         case Outcome::saved:
             std::cout << done;
-            if (result.journalFailed) std::cout << kJournalNotice;
+            if (result.journalFailed) {
+                std::cout << kJournalNotice;
+                sayCause(result.cause);
+            }
             break;
         case Outcome::keyTaken:
             std::cout << taken;
@@ -45,6 +49,7 @@ void printOutcome(const ChangeResult& result, const char* done, const char* fail
             break;
         case Outcome::saveFailed:
             std::cout << failed;
+            sayCause(result.cause);
             break;
     }
 }

@@ -21,6 +21,7 @@
 #include "auth/auth_manager.h"
 #include "model/crew_register.h"
 #include "model/shared_folder.h"
+#include "platform/file_failure.h"
 #include "platform/files.h"
 #include "storage/account_text.h"
 #include "storage/paired_commit.h"
@@ -71,9 +72,15 @@ FirstRegisterResult makeFolderRegister(const FirstRegister& first) {
         lines += kLineEnd;
     }
 
+    // A file step that fails says why with the result (the file layer noted it).
+    forgetFileFailure();
+    const auto failed = [&result] {
+        result.cause = lastFileFailure();
+        return result;
+    };
     const std::vector<std::string> files = {kUserFile, kCrewFile, kCertFile};
     FileLock lock;
-    if (!lockFolder(lock, kUserFile, true, newRegisterOwnership(kCrewFile, false))) return result;
+    if (!lockFolder(lock, kUserFile, true, newRegisterOwnership(kCrewFile, false))) return failed();
     finishInterruptedSave(files);
     removeLeftovers(files);
     if (folderHasRegister()) {
@@ -87,21 +94,22 @@ FirstRegisterResult makeFolderRegister(const FirstRegister& first) {
     const std::string accounts = accountsText({User{first.account, first.token, 1}});
     if (!users.open(kUserFile, newRegisterOwnership(kUserFile, true)) ||
         !users.write(accounts.data(), accounts.size()) || !users.finish()) {
-        return result;
+        return failed();
     }
     StagedFile crew;
     if (!crew.open(kCrewFile, newRegisterOwnership(kCrewFile, false)) ||
         !writeCrewFile(crew, reg)) {
-        return result;
+        return failed();
     }
     StagedFile certs;
     if (!certs.open(kCertFile, newRegisterOwnership(kCertFile, false)) ||
         !writeCertFile(certs, reg)) {
-        return result;
+        return failed();
     }
     // Nothing may have come in their place meanwhile, not even by hand.
     const SaveResult saved = commitSave(lock, kUserFile, {&users, &crew, &certs}, lines,
                                         [] { return !folderHasRegister(); });
+    result.cause = saved.cause;
     if (!saved.saved) return result;
     result.outcome = FirstRegisterOutcome::made;
     result.journalFailed = saved.journalFailed;

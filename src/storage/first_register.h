@@ -5,6 +5,7 @@
 
 #include "model/change.h"
 #include "model/journal.h"
+#include "platform/file_failure.h"
 
 class CrewRegister;
 class PgConnection;
@@ -30,6 +31,8 @@ struct FirstRegisterResult {
     bool journalFailed = false;
     // Why it failed, from the database.
     std::string error;
+    // The file step that failed it or its history lines, and the system's error.
+    FileFailure cause;
 };
 
 // The register in memory with the additions applied, and the history entries of the new

@@ -314,21 +314,29 @@ SaveResult commitSave(const FileLock& lock, const std::string& dataFile,
         result.saved = true;
         return result;
     }
+    // A step of this save that fails says why with the result (the file layer noted it).
+    const auto failedAt = [&result] {
+        result.cause = lastFileFailure();
+        return result;
+    };
     StagedFile record;
     if (!record.open(commitPathFor(dataFile), besideDataOwnership(dataFile),
                      StagedFile::replaceName)) {
-        return result;
+        return failedAt();
     }
     // The record is read again only to finish a save that was killed. The save's lines made
     // for it are as large as the data files: their memory goes to the journal's copy of them.
     record.releaseContentWhenFinished();
     StagedWriter recordOut(record);
     writeRecordText(recordOut, files, journalBefore, pending.stamp, journalLines);
-    if (!recordOut.flush() || !record.finish()) return result;
+    if (!recordOut.flush() || !record.finish()) return failedAt();
+    // Another run's doing is no failure of the system: no cause goes with it.
     if (!lock.stillHeld() || stampOf(commitPathFor(dataFile)).exists ||
-        (stillCurrent && !stillCurrent()) || !record.commit()) {
+        (stillCurrent && !stillCurrent())) {
+        forgetFileFailure();
         return result;
     }
+    if (!record.commit()) return failedAt();
     const FileStamp ownRecord = stampOf(commitPathFor(dataFile));
     result.saved = true;
     for (size_t i = 0; i < files.size(); ++i) {
@@ -342,6 +350,7 @@ SaveResult commitSave(const FileLock& lock, const std::string& dataFile,
     if (!lock.stillHeld() || !stampOf(commitPathFor(dataFile)).exists) return result;
     result.journalFailed =
         !writeJournal(journal, journalBefore, journalLines, besideDataOwnership(dataFile));
+    if (result.journalFailed) result.cause = lastFileFailure();
     // Only this save's own record goes: a record in its place is a later save's.
     const FileStamp inPlace = stampOf(commitPathFor(dataFile));
     if (!sameFile(inPlace, ownRecord)) return result;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_failure.h"
 #include "platform/files.h"
 
 // A save of one or more of a folder's data files together with the history lines it writes
@@ -13,6 +14,9 @@ struct SaveResult {
     bool saved = false;
     // Saved, but its lines are not yet in the history: they are pending beside it.
     bool journalFailed = false;
+    // The file step that failed the save or its lines, and the system's error; none when the
+    // save failed because another run saved or took the lock.
+    FileFailure cause;
 };
 
 // The file beside the data file that holds the history lines of saves whose journal append

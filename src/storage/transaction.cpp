@@ -1,5 +1,7 @@
 #include "storage/transaction.h"
 
+#include "platform/file_failure.h"
+
 namespace {
 
 class Unlocker {
@@ -17,7 +19,10 @@ class Unlocker {
 
 ChangeResult transact(ChangeStore& store, const std::function<ChangeResult()>& apply,
                       const std::function<StoredChange(const ChangeResult&)>& toStore) {
+    // The cause a failed step notes is handed up with the result: only this step's own.
+    forgetFileFailure();
     const bool locked = store.lock();
+    const FileFailure lockFailure = lastFileFailure();
     const Unlocker unlocker(store);
     // Another run's save comes first: the change is checked against what it made.
     if (locked && !store.catchUp()) {
@@ -28,6 +33,15 @@ ChangeResult transact(ChangeStore& store, const std::function<ChangeResult()>& a
     ChangeResult result = apply();
     if (result.outcome != Outcome::saved) return result;
     StoredChange stored = toStore(result);
-    if (!locked || !store.write(stored, result.journalFailed)) result.outcome = Outcome::saveFailed;
+    if (!locked) {
+        result.outcome = Outcome::saveFailed;
+        result.cause = lockFailure;
+        return result;
+    }
+    forgetFileFailure();
+    if (!store.write(stored, result.journalFailed)) result.outcome = Outcome::saveFailed;
+    if (result.outcome == Outcome::saveFailed || result.journalFailed) {
+        result.cause = lastFileFailure();
+    }
     return result;
 }
