@@ -42,18 +42,32 @@ mkdir "$data/empty" "$data/inputs"
 : >"$data/empty/crew.txt"
 : >"$data/empty/cert.txt"
 
-# The added certificate: a training certificate of the last crew member, valid today.
 staff=$(tail -n 1 "$data/register/crew.txt" | cut -f 1)
 from=$(date -d '-10 days' +%F)
 until=$(date -d '+700 days' +%F)
 login=$'bench\nbenchpw\n'
 printf '%s' "$login" >"$data/inputs/login.in"
 printf '%s0\n' "$login" >"$data/inputs/start.in"
-printf '%s3\n4\n0\n0\n' "$login" >"$data/inputs/alert4.in"
-# The kind, the number, the two dates, the issuer and the course name are typed in GBK.
-printf '%s2\n2\n%s\n3\nBENCH0001\n\n%s\n%s\n%s\n%s\n0\n0\n' "$login" "$staff" "$from" "$until" \
-    "$(printf '上海海事局' | iconv -f UTF-8 -t GBK)" "$(printf '基本安全' | iconv -f UTF-8 -t GBK)" \
-    >"$data/inputs/change.in"
+# As in bench_driver, a run repeats its action four times, so that the action stands out from
+# the start-up, whose own time varies by more than a short action takes.
+repeats=4
+{
+    printf '%s3\n' "$login"
+    for ((n = 1; n <= repeats; n++)); do printf '4\n'; done
+    printf '0\n0\n'
+} >"$data/inputs/alert4.in"
+# Each addition is a training certificate of the last crew member, valid today; the issuer and
+# the course name are typed in GBK.
+issuer=$(printf '上海海事局' | iconv -f UTF-8 -t GBK)
+course=$(printf '基本安全' | iconv -f UTF-8 -t GBK)
+{
+    printf '%s2\n' "$login"
+    for ((n = 1; n <= repeats; n++)); do
+        printf '2\n%s\n3\nBENCH000%d\n\n%s\n%s\n%s\n%s\n' "$staff" "$n" "$from" "$until" \
+            "$issuer" "$course"
+    done
+    printf '0\n0\n'
+} >"$data/inputs/change.in"
 
 # A working folder with a fresh copy of the register (a login renews the account's token, a
 # change and an import write the files), or of its crew members alone.
@@ -96,8 +110,8 @@ for ((r = 1; r <= rounds; r++)); do
         alert=$(cpu "$data/work" "$data/inputs/alert4.in" "$program")
         fresh "$data/register" "$data/work"
         change=$(cpu "$data/work" "$data/inputs/change.in" "$program")
-        [ "$(wc -l <"$data/work/cert.txt")" -eq $(($(wc -l <"$data/register/cert.txt") + 1)) ] || {
-            echo "bench-compare: the change of ${builds[$i]} did not add the certificate" >&2
+        [ "$(wc -l <"$data/work/cert.txt")" -eq $(($(wc -l <"$data/register/cert.txt") + repeats)) ] || {
+            echo "bench-compare: the change of ${builds[$i]} did not add its certificates" >&2
             exit 1
         }
         cp "$data/register/user.txt" "$data/empty/user.txt"
@@ -112,7 +126,8 @@ for ((r = 1; r <= rounds; r++)); do
         }
         read -r s a c m < <(awk -v e="$empty" -v s="$start" -v a="$alert" -v c="$change" \
             -v ie="$import_empty" -v i="$import" \
-            'BEGIN { printf "%.3f %.3f %.3f %.3f\n", s - e, a - s, c - s, i - ie }')
+            -v n="$repeats" \
+            'BEGIN { printf "%.3f %.3f %.3f %.3f\n", s - e, (a - s) / n, (c - s) / n, i - ie }')
         sample[start-up,$i]+="$s "
         sample[alert4,$i]+="$a "
         sample[change,$i]+="$c "
