@@ -77,11 +77,12 @@ stage() {
     fi
 }
 
+# A warning fails this build (the README's build for an installation only shows it).
 linux_build() {
     local launcher
     set_launcher
-    cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" &&
-        cmake --build build
+    cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" \
+        -DCMAKE_COMPILE_WARNING_AS_ERROR=ON && cmake --build build
 }
 
 # Installing Debian's postgresql creates a cluster of its own ("main", port 5432) and may start
