@@ -15,12 +15,12 @@ cmake --build build-asan
 reports="$(pwd)/build-asan/sanitizer-reports"
 rm -rf "$reports"
 mkdir -p "$reports"
-# A login derives its key with 600,000 rounds of OpenSSL's HMAC, each allocating and freeing a
-# few small blocks; with the default quarantine of 256 MB every freed block waits behind 256 MB
-# of others, so a login touches fresh memory all the way (2.2 s of processor time against 0.15
-# s unsanitized, 1.1 s with 64 MB), and the end-to-end tests log in thousands of times. A block
-# freed and used again is still caught while the 64 MB freed after it have not pushed it out;
-# across a login it was not caught with 256 MB either.
+# A login derives its key with 600,000 rounds of OpenSSL's HMAC, which allocate and free 2.4
+# million small blocks, 256 MB with their red zones: the whole of the default quarantine, so
+# every block of a login is put on fresh memory (2.2 s of processor time and 460 MB against
+# 0.15 s unsanitized; 1.0 s and 130 MB with 64 MB), and the end-to-end tests log in thousands
+# of times. A block used after it was freed is still caught until 64 MB more have been freed
+# after it; across a login it was not caught with 256 MB either.
 export ASAN_OPTIONS="log_path=$reports/asan:abort_on_error=0:detect_leaks=1:quarantine_size_mb=64"
 export UBSAN_OPTIONS="log_path=$reports/ubsan:print_stacktrace=1:halt_on_error=1"
 status=0
