@@ -5,20 +5,23 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/lib/deps.sh
 . scripts/lib/counts.sh
+. scripts/lib/builds.sh
 need_packages g++ cmake ninja-build libssl-dev libgtest-dev
 
-flags="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
-launcher=()
-command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" \
-    -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$flags" >/dev/null
+configure_sanitizer_build
 cmake --build build-asan
 
 # Reports go to files, so that one from a child whose exit status a test ignores is seen too.
 reports="$(pwd)/build-asan/sanitizer-reports"
 rm -rf "$reports"
 mkdir -p "$reports"
-export ASAN_OPTIONS="log_path=$reports/asan:abort_on_error=0:detect_leaks=1"
+# A login derives its key with 600,000 rounds of OpenSSL's HMAC, each allocating and freeing a
+# few small blocks; with the default quarantine of 256 MB every freed block waits behind 256 MB
+# of others, so a login touches fresh memory all the way (2.2 s of processor time against 0.15
+# s unsanitized, 1.1 s with 64 MB), and the end-to-end tests log in thousands of times. A block
+# freed and used again is still caught while the 64 MB freed after it have not pushed it out;
+# across a login it was not caught with 256 MB either.
+export ASAN_OPTIONS="log_path=$reports/asan:abort_on_error=0:detect_leaks=1:quarantine_size_mb=64"
 export UBSAN_OPTIONS="log_path=$reports/ubsan:print_stacktrace=1:halt_on_error=1"
 status=0
 ctest_xml="$(pwd)/build-asan/ctest.xml"
