@@ -65,11 +65,32 @@ count() {
 }
 
 filter='BothStores.*:SameBytesFromBothStores.*:DatabaseRace*:DatabaseByTcp.*'
+e2e() {  # XML, then GoogleTest's arguments
+    local xml=$1
+    shift
+    rm -f "$xml"
+    GTEST_OUTPUT="xml:$xml" BREVINOR_EXE="$out/brevinor.exe" BREVINOR_WRAPPER="$out/wine-gbk" \
+        BREVINOR_WINDOWS=1 BREVINOR_TEST_PGTCP=1 BREVINOR_TEST_WINE_PGPASS="$pgpass" \
+        "$project/$linux_build/tests/e2e_tests" "$@"
+}
 xml="$out/database.xml"
-rm -f "$xml"
-GTEST_OUTPUT="xml:$xml" BREVINOR_EXE="$out/brevinor.exe" BREVINOR_WRAPPER="$out/wine-gbk" \
-    BREVINOR_WINDOWS=1 BREVINOR_TEST_PGTCP=1 BREVINOR_TEST_WINE_PGPASS="$pgpass" \
-    "$project/$linux_build/tests/e2e_tests" --gtest_filter="$filter" || true
-count "$xml"
+if e2e "$xml" --gtest_filter="$filter"; then
+    count "$xml"
+else
+    # As in scripts/test-windows.sh: a start of the program under Wine now and then fails by
+    # itself, so a failed test is run once more, and one that fails again fails the run.
+    failed_tests=$(xml_failed_filter "$xml")
+    if [ -z "$failed_tests" ]; then
+        count "$xml"
+        [ "$failed" -gt 0 ] || failed=1
+    else
+        read -r first_passed _ first_skipped < <(xml_counts "$xml")
+        passed=$((passed + first_passed))
+        skipped=$((skipped + first_skipped))
+        echo "Running once more under Wine: $failed_tests"
+        e2e "$out/database-rerun.xml" --gtest_filter="$failed_tests" || true
+        count "$out/database-rerun.xml"
+    fi
+fi
 summary_line "$passed" "$failed" "$skipped"
 [ "$failed" -eq 0 ]
