@@ -135,6 +135,8 @@ stage "Linux build" linux-build none linux_build
 stage "Linux tests" linux-tests ctest linux_tests
 if ! $quick; then
     stage "Windows tests under Wine" windows own scripts/test-windows.sh build
+    stage "Windows database tests" windows-database own \
+        tests/pg/with-server.sh scripts/test-windows-database.sh build
     stage "Sanitizer tests" sanitizers own scripts/test-sanitize.sh
     stage "Fuzzing" fuzz own scripts/test-fuzz.sh
 fi
