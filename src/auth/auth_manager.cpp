@@ -7,10 +7,10 @@
 #include "auth/password.h"
 #include "console/console.h"
 #include "model/journal.h"
-#include "model/line_reader.h"
 #include "model/register_database.h"
 #include "storage/account_text.h"
 #include "storage/file_store.h"
+#include "storage/line_reader.h"
 #include "storage/transaction.h"
 
 namespace {

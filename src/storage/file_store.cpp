@@ -5,10 +5,10 @@
 
 #include "auth/auth_manager.h"
 #include "model/crew_manager.h"
-#include "model/shared_folder.h"
 #include "storage/account_text.h"
 #include "storage/paired_commit.h"
 #include "storage/register_text.h"
+#include "storage/shared_folder.h"
 
 namespace {
 

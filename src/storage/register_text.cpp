@@ -9,7 +9,7 @@
 #include "model/crew.h"
 #include "model/fields.h"
 #include "model/records.h"
-#include "model/shared_folder.h"
+#include "storage/shared_folder.h"
 
 namespace {
 

@@ -2,12 +2,12 @@
 
 #include <iostream>
 
+#include "app/command_line.h"
+#include "app/history_command.h"
 #include "auth/auth_manager.h"
-#include "command_line.h"
 #include "model/crew_manager.h"
-#include "model/line_reader.h"
-#include "report/history.h"
 #include "storage/file_store.h"
+#include "storage/line_reader.h"
 #include "storage/store_setting.h"
 
 #ifdef BREVINOR_DATABASE

@@ -1,4 +1,4 @@
-#include "init_command.h"
+#include "app/init_command.h"
 
 #include <iostream>
 #include <string>
