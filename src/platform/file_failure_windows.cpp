@@ -3,6 +3,13 @@
 
 #include "platform/file_failure.h"
 
+namespace {
+
+// ERROR_DISK_QUOTA_EXCEEDED, which the cross-compiler's headers leave out.
+constexpr DWORD kDiskQuotaExceeded = 1295;
+
+}  // namespace
+
 int systemError() { return static_cast<int>(GetLastError()); }
 
 void setSystemError(int error) { SetLastError(static_cast<DWORD>(error)); }
@@ -14,7 +21,7 @@ FileProblem problemOf(int error) {
             return FileProblem::diskFull;
         case ERROR_FILE_TOO_LARGE:
             return FileProblem::tooLarge;
-        case ERROR_DISK_QUOTA_EXCEEDED:
+        case kDiskQuotaExceeded:
             return FileProblem::quota;
         case ERROR_ACCESS_DENIED:
             return FileProblem::denied;
@@ -49,21 +56,21 @@ std::string systemErrorText(int error) {
 int systemErrorFor(FileProblem problem) {
     switch (problem) {
         case FileProblem::diskFull:
-            return ERROR_DISK_FULL;
+            return static_cast<int>(ERROR_DISK_FULL);
         case FileProblem::tooLarge:
-            return ERROR_FILE_TOO_LARGE;
+            return static_cast<int>(ERROR_FILE_TOO_LARGE);
         case FileProblem::quota:
-            return ERROR_DISK_QUOTA_EXCEEDED;
+            return static_cast<int>(kDiskQuotaExceeded);
         case FileProblem::denied:
-            return ERROR_ACCESS_DENIED;
+            return static_cast<int>(ERROR_ACCESS_DENIED);
         case FileProblem::readOnly:
-            return ERROR_WRITE_PROTECT;
+            return static_cast<int>(ERROR_WRITE_PROTECT);
         case FileProblem::busy:
-            return ERROR_LOCK_VIOLATION;
+            return static_cast<int>(ERROR_LOCK_VIOLATION);
         case FileProblem::missing:
-            return ERROR_FILE_NOT_FOUND;
+            return static_cast<int>(ERROR_FILE_NOT_FOUND);
         case FileProblem::other:
             break;
     }
-    return ERROR_GEN_FAILURE;
+    return static_cast<int>(ERROR_GEN_FAILURE);
 }
