@@ -32,6 +32,7 @@ if [ ! -f "$out/libpq.dll" ]; then
 fi
 
 export WINEPREFIX="$out/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+mkdir -p "$WINEPREFIX"
 if ! wineserver -p || ! wineboot -i >/dev/null 2>&1; then
     echo "Wine cannot start here." >&2
     exit 1
@@ -69,7 +70,10 @@ count() {
     skipped=$((skipped + s))
 }
 
-filter='BothStores.*:SameBytesFromBothStores.*:DatabaseRace*:DatabaseByTcp.*'
+# The races run two and four programs at a time, half of them the Linux build's; eight starts
+# of Wine at once add minutes and no new order.
+filter='*BothStores.*:SameBytesFromBothStores.*:*DatabaseRace*:DatabaseByTcp.*'
+filter+='-Runs/DatabaseRace.*/8Runs'
 e2e() {  # XML, then GoogleTest's arguments
     local xml=$1
     shift
