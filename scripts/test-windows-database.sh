@@ -25,8 +25,14 @@ if [ ! -x "$out/wine-gbk" ] || [ ! -f "$out/brevinor.exe" ]; then
     echo "No Windows build: scripts/test-windows.sh makes build-windows/ first." >&2
     exit 1
 fi
+if [ ! -f "$out/libpq.dll" ]; then
+    echo "The Windows build has no database store: scripts/test-windows.sh builds it with" \
+        "BREVINOR_LIBPQ (scripts/build-mingw-libpq.sh)." >&2
+    exit 1
+fi
 
 export WINEPREFIX="$out/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+mkdir -p "$WINEPREFIX"
 if ! wineserver -p || ! wineboot -i >/dev/null 2>&1; then
     echo "Wine cannot start here." >&2
     exit 1
@@ -64,13 +70,17 @@ count() {
     skipped=$((skipped + s))
 }
 
-filter='BothStores.*:SameBytesFromBothStores.*:DatabaseRace*:DatabaseByTcp.*'
+# The races run two and four programs at a time, half of them the Linux build's; eight starts
+# of Wine at once add minutes and no new order.
+filter='*BothStores.*:SameBytesFromBothStores.*:*DatabaseRace*:DatabaseByTcp.*'
+filter+='-Runs/DatabaseRace.*/8Runs'
 e2e() {  # XML, then GoogleTest's arguments
     local xml=$1
     shift
     rm -f "$xml"
     GTEST_OUTPUT="xml:$xml" BREVINOR_EXE="$out/brevinor.exe" BREVINOR_WRAPPER="$out/wine-gbk" \
-        BREVINOR_WINDOWS=1 BREVINOR_TEST_PGTCP=1 BREVINOR_TEST_WINE_PGPASS="$pgpass" \
+        BREVINOR_WINDOWS=1 BREVINOR_WINDOWS_DATABASE=1 BREVINOR_TEST_PGTCP=1 \
+        BREVINOR_TEST_WINE_PGPASS="$pgpass" \
         "$project/$linux_build/tests/e2e_tests" "$@"
 }
 xml="$out/database.xml"

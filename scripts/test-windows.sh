@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Cross-builds the program and its unit tests for Windows with MinGW-w64 and runs them under
 # Wine: the unit tests, then the end-to-end tests of the Linux build (BUILD, default build/)
-# against the .exe, including the Linux <-> Windows data exchange.
+# against the .exe, including the Linux <-> Windows data exchange. With BREVINOR_LIBPQ naming
+# a libpq built for Windows (scripts/build-mingw-libpq.sh prints its folder), the build has the
+# database store; without it, the build refuses brevinor.conf's database.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 project="$PWD"
@@ -14,7 +16,8 @@ need_packages g++-mingw-w64-x86-64 g++-mingw-w64-x86-64-posix wine wine64 locale
 out="$project/build-windows"
 set_launcher
 cmake -S . -B "$out" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake "${launcher[@]}" \
-    -DCMAKE_BUILD_TYPE=Release -DBREVINOR_BENCH=OFF -DBREVINOR_GTEST_SOURCE=/usr/src/googletest
+    -DCMAKE_BUILD_TYPE=Release -DBREVINOR_BENCH=OFF -DBREVINOR_GTEST_SOURCE=/usr/src/googletest \
+    -DBREVINOR_LIBPQ="${BREVINOR_LIBPQ:-}"
 cmake --build "$out" --target brevinor unit_tests
 
 # Wine takes its ANSI code page from the locale: zh_CN.GBK gives code page 936, so the GBK
@@ -96,9 +99,11 @@ count "$out"/unit-*.xml
 # Left out: the terminal tests drive a POSIX pseudo-terminal, which Wine does not present as a
 # Windows console, and the crash test kills a Linux helper that saves, not the .exe.
 left_out='Terminal.*:TerminalUtf8.*:CrashSafety.*'
+windows_database=0
+[ -n "${BREVINOR_LIBPQ:-}" ] && windows_database=1
 e2e() {
     BREVINOR_EXE="$out/brevinor.exe" BREVINOR_WRAPPER="$out/wine-gbk" BREVINOR_WINDOWS=1 \
-        "$project/$linux_build/tests/e2e_tests" "$@"
+        BREVINOR_WINDOWS_DATABASE="$windows_database" "$project/$linux_build/tests/e2e_tests" "$@"
 }
 linux_name() { echo "$1"; }
 xml_name=linux_name

@@ -111,13 +111,26 @@ linux_packages() {
 
 packages() {
     linux_packages &&
-        need_packages g++-mingw-w64-x86-64 g++-mingw-w64-x86-64-posix wine wine64 clang \
+        need_packages g++-mingw-w64-x86-64 g++-mingw-w64-x86-64-posix make wine wine64 clang \
             libclang-rt-14-dev shellcheck
 }
 
 # The commands and the libraries they source; -x follows each "." into scripts/lib/.
 script_checks() {
     shellcheck -x scripts/*.sh scripts/lib/*.sh
+}
+
+# libpq for the Windows build, built from Debian's source package once and then kept (the
+# script prints the folder that holds it). Without it the Windows build has no database store.
+libpq_prefix=""
+libpq_windows() {
+    local sudo=""
+    [ "$(id -u)" -ne 0 ] && sudo="sudo"
+    libpq_prefix="$($sudo scripts/build-mingw-libpq.sh)"
+}
+
+windows_tests() {
+    BREVINOR_LIBPQ="$libpq_prefix" scripts/test-windows.sh build
 }
 
 linux_tests() {
@@ -134,7 +147,8 @@ fi
 stage "Linux build" linux-build none linux_build
 stage "Linux tests" linux-tests ctest linux_tests
 if ! $quick; then
-    stage "Windows tests under Wine" windows own scripts/test-windows.sh build
+    stage "libpq for Windows" libpq-windows none libpq_windows
+    stage "Windows tests under Wine" windows own windows_tests
     stage "Windows database tests" windows-database own \
         tests/pg/with-server.sh scripts/test-windows-database.sh build
     stage "Sanitizer tests" sanitizers own scripts/test-sanitize.sh

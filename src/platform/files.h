@@ -76,9 +76,10 @@ class InputFile {
     // Opens a file that decides whom the run trusts (brevinor.conf) only if no one else could
     // have written it: the regular file at that name itself (a link is never followed), owned by
     // this run's account, the owner of its folder or root, with no group or other write bit.
-    // The checks are made on the opened file, so the file checked is the file read. Windows
-    // has no owner or permission bits here: there the file is trusted whenever open() takes
-    // it, and a link (a reparse point) is refused as unreadable, as open() refuses it.
+    // The checks are made on the opened file, so the file checked is the file read. On Windows
+    // its security descriptor decides (trustOfDescriptor: owned by this run's account, the
+    // folder's owner, Administrators or SYSTEM, and no one else allowed to write it), and a
+    // link (a reparse point) is refused as unreadable, as open() refuses it.
     FileTrust openIfTrusted(const std::string& path);
     // Bytes read into the buffer: 0 at the end, -1 on a read error.
     long long read(char* buffer, size_t size);

@@ -5,6 +5,7 @@
 
 #include "platform/file_system.h"
 #include "platform/files.h"
+#include "platform/security_descriptor.h"
 
 // File names are GBK bytes, the system's ANSI code page (936): the ANSI functions hand them to
 // the file system as they are, the same way the C runtime's fopen does when the files are read.
@@ -263,19 +264,30 @@ OpenResult InputFile::open(const std::string& path) {
     return OpenResult::ok;
 }
 
-// No owner or permission bits to check: the file is trusted whenever open() takes it.
+// The file's owner and access list decide, read from the opened file itself, so the file
+// checked is the file read.
 FileTrust InputFile::openIfTrusted(const std::string& path) {
     switch (open(path)) {
         case OpenResult::ok:
-            return FileTrust::trusted;
+            break;
         case OpenResult::missing:
             return FileTrust::missing;
         case OpenResult::notRegular:
             return FileTrust::notRegular;
         case OpenResult::unreadable:
-            break;
+            return FileTrust::unreadable;
     }
-    return FileTrust::unreadable;
+    SecurityDescriptor descriptor;
+    const std::string account = runAccountSid();
+    FileTrust trust = FileTrust::unreadable;
+    if (!account.empty() && descriptorOfOpenFile(handle_, descriptor)) {
+        trust = trustOfDescriptor(descriptor, account, folderOwnerSid(path));
+    }
+    if (trust != FileTrust::trusted) {
+        CloseHandle(asHandle(handle_));
+        handle_ = -1;
+    }
+    return trust;
 }
 
 long long InputFile::read(char* buffer, size_t size) {

@@ -59,6 +59,43 @@ long long PgResult::copyRow() const {
 
 bool isTimeLimit(const std::string& state) { return state == "55P03" || state == "57014"; }
 
+namespace {
+
+// The value a connection's option has, after its string, its service entry and the environment
+// were read; empty when unset.
+std::string optionOf(pg_conn* conn, const char* keyword) {
+    PQconninfoOption* options = PQconninfo(conn);
+    std::string value;
+    for (const PQconninfoOption* option = options; option != nullptr && option->keyword; ++option) {
+        if (std::strcmp(option->keyword, keyword) == 0 && option->val != nullptr) {
+            value = option->val;
+        }
+    }
+    PQconninfoFree(options);
+    return value;
+}
+
+// Whether this libpq can encrypt a connection: one built without TLS has "disable" as
+// sslmode's built-in default, one with TLS "prefer".
+bool libpqHasTls() {
+    PQconninfoOption* defaults = PQconndefaults();
+    bool tls = true;
+    for (const PQconninfoOption* option = defaults; option != nullptr && option->keyword;
+         ++option) {
+        if (std::strcmp(option->keyword, "sslmode") == 0) {
+            tls = option->compiled != nullptr && std::strcmp(option->compiled, "disable") != 0;
+        }
+    }
+    PQconninfoFree(defaults);
+    return tls;
+}
+
+bool requiresEncryption(const std::string& sslmode) {
+    return sslmode == "require" || sslmode == "verify-ca" || sslmode == "verify-full";
+}
+
+}  // namespace
+
 PgConnection::~PgConnection() { PQfinish(conn_); }
 
 PgResult PgConnection::noted(PgResult result) {
@@ -74,8 +111,13 @@ bool PgConnection::open(const std::string& connection, std::string& error) {
     PQfinish(conn_);
     connection_ = connection;
     conn_ = PQconnectdbParams(keywords, values, 1);
+    encryptionUnavailable_ = false;
     if (conn_ == nullptr || PQstatus(conn_) != CONNECTION_OK) {
         error = lastError();
+        // Such a libpq refuses the mode itself, before it reaches for the server.
+        if (conn_ != nullptr && requiresEncryption(optionOf(conn_, "sslmode")) && !libpqHasTls()) {
+            encryptionUnavailable_ = true;
+        }
         return false;
     }
     const char* serverEncoding = PQparameterStatus(conn_, "server_encoding");

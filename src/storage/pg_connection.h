@@ -60,6 +60,10 @@ class PgConnection {
     // Connects speaking GBK to a UTF8 database, with the session settings of settle(); false
     // with the first line of the reason.
     bool open(const std::string& connection, std::string& error);
+    // Whether the last open failed because it asked for an encrypted connection (sslmode
+    // require, verify-ca or verify-full, from the string, a service entry or PGSSLMODE) of a
+    // libpq built without TLS.
+    bool encryptionUnavailable() const { return encryptionUnavailable_; }
 
     // Connects again with the connection string of the last open; false with the reason.
     bool reopen(std::string& error);
@@ -93,6 +97,7 @@ class PgConnection {
     pg_conn* conn_ = nullptr;
     std::string connection_;
     bool busy_ = false;
+    bool encryptionUnavailable_ = false;
 };
 
 // Whether a SQLSTATE is a lock wait given up (lock_not_available) or a statement cancelled by

@@ -259,7 +259,10 @@ void PgRegister::noteRead(bool reached) {
     reached_ = reached;
     if (!reached) return;
     const LocalTime now = localNow();
-    const auto twoDigits = [](int n) { return (n < 10 ? "0" : "") + std::to_string(n); };
+    const auto twoDigits = [](int n) {
+        const char digits[] = {char('0' + n / 10 % 10), char('0' + n % 10)};
+        return std::string(digits, 2);
+    };
     readAt_ = twoDigits(now.hour) + ":" + twoDigits(now.minute);
 }
 

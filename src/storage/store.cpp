@@ -49,7 +49,11 @@ bool Store::open(bool needTables) {
     }
     auto db = std::make_unique<PgConnection>();
     if (!db->open(setting.connection, error)) {
-        std::cout << "无法连接数据库：" << error << "\n";
+        if (db->encryptionUnavailable()) {
+            std::cout << "此版本不支持加密的数据库连接。\n";
+        } else {
+            std::cout << "无法连接数据库：" << error << "\n";
+        }
         return false;
     }
     std::string message;

@@ -124,6 +124,11 @@ bool testingWindowsProgram() {
     return flag && std::string(flag) == "1";
 }
 
+bool windowsProgramHasDatabase() {
+    const char* flag = std::getenv("BREVINOR_WINDOWS_DATABASE");
+    return testingWindowsProgram() && flag && std::string(flag) == "1";
+}
+
 std::string dataLineEnd() { return testingWindowsProgram() ? "\r\n" : kLineEnd; }
 
 RunningProgram Workdir::start(const std::string& input, const RunOptions& options) const {

@@ -80,6 +80,9 @@ std::string builtProgram();
 // from the C runtime's text mode, is handed back with LF line ends, and its data files end
 // their lines in CR LF (dataLineEnd).
 bool testingWindowsProgram();
+// BREVINOR_WINDOWS_DATABASE=1 beside it: that Windows build has the database store, with a
+// libpq that cannot encrypt connections.
+bool windowsProgramHasDatabase();
 // The line end of the data files that the program under test writes.
 std::string dataLineEnd();
 

@@ -24,7 +24,7 @@ const std::string kUnreadableConf = "无法读取配置文件 brevinor.conf。\n
 
 bool buildHasDatabase() {
 #ifdef BREVINOR_DATABASE
-    return !testingWindowsProgram();  // the Windows build here has no libpq
+    return !testingWindowsProgram() || windowsProgramHasDatabase();
 #else
     return false;
 #endif
@@ -269,6 +269,55 @@ TEST(StoreChoice, ConfSomeoneElseCouldHaveWrittenIsRefusedAndNothingIsConnected)
             }
         }
         EXPECT_EQ(server.connections(), c.shown == connects && buildHasDatabase() ? 1 : 0);
+    }
+}
+
+TEST(StoreChoice, EncryptionAskedOfABuildThatCannotEncryptIsRefusedBeforeConnecting) {
+    if (!buildHasDatabase()) GTEST_SKIP() << "this build has no database store";
+    // The Windows build's libpq has no TLS; the Linux build's has, and tries the server.
+    const bool canEncrypt = !testingWindowsProgram();
+    Listener server;
+    ASSERT_NE(server.port, 0);
+    const std::string hostPort =
+        "host=127.0.0.1 port=" + std::to_string(server.port) + " connect_timeout=2";
+    const auto environment = [](const char* name, const char* value) {
+        return [name, value] { setenv(name, value, 1); };
+    };
+    const struct {
+        std::string what;
+        std::string connection;
+        std::function<void()> inChild;
+        bool asksForTls;
+    } cases[] = {
+        {"require in the conf", hostPort + " sslmode=require", nullptr, true},
+        {"verify-ca in the conf", hostPort + " sslmode=verify-ca", nullptr, true},
+        {"verify-full in a URI",
+         "postgresql://127.0.0.1:" + std::to_string(server.port) +
+             "/crew?sslmode=verify-full&connect_timeout=2",
+         nullptr, true},
+        {"PGSSLMODE", hostPort, environment("PGSSLMODE", "require"), true},
+        {"a service entry", "service=office", environment("PGSERVICEFILE", "pg_service.conf"),
+         true},
+        {"prefer, which does without", hostPort + " sslmode=prefer", nullptr, false},
+        {"disable", hostPort + " sslmode=disable", nullptr, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Workdir dir;
+        writeFiles(dir);
+        dir.write("brevinor.conf", "database = " + c.connection + "\n");
+        dir.write("pg_service.conf", "[office]\n" + hostPort + "\nsslmode=verify-full\n");
+        for (RunOptions entry : {everyEntry()[0], everyEntry()[2]}) {
+            entry.inChild = c.inChild;
+            const RunResult r = dir.run(kAdminLogin, entry);
+            EXPECT_EQ(r.status, 1);
+            if (c.asksForTls && !canEncrypt) {
+                EXPECT_EQ(r.out, "此版本不支持加密的数据库连接。\n");
+            } else {
+                EXPECT_TRUE(r.out.starts_with("无法连接数据库：")) << r.out;
+            }
+        }
+        EXPECT_EQ(server.connections(), c.asksForTls && !canEncrypt ? 0 : 2);
     }
 }
 
