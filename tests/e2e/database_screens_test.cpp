@@ -36,12 +36,17 @@ std::map<std::string, std::string> screenRegister() {
                          crewLine("C003", "王芳", "女", "1992-11-05", "二副", "13800000003") +
                          crewLine("D004", "C001替班", "男", "1988-01-01", "水手", "13800000004")},
         {"cert.txt", certs},
+        // Its lines end as the program's own do, so that the history written back out by the
+        // database store matches the file's byte for byte on Windows too.
         {"journal.txt",
-         "2026-01-02 08:00:00\tadmin\t新增船员\tC009\tC009\t甲\t男\t1985-04-12\t船长\t1\n"
-         "2026-01-02 08:01:00\tadmin\t修改证书\tB1000\tB1000\tC002\t1\t适任\t2020-01-01\t"
-         "2030-01-01\t局\t大副\t远洋\tB1000\tC002\t1\t适任\t2020-01-01\t2031-01-01\t局\t大副\t"
-         "远洋\n"
-         "2026-01-02 08:02:00\top\t删除船员\tC009\tC009\t甲\t男\t1985-04-12\t船长\t1\n"},
+         "2026-01-02 08:00:00\tadmin\t新增船员\tC009\tC009\t甲\t男\t1985-04-12\t船长\t1" +
+             dataLineEnd() +
+             "2026-01-02 08:01:00\tadmin\t修改证书\tB1000\tB1000\tC002\t1\t适任\t2020-01-01\t"
+             "2030-01-01\t局\t大副\t远洋\tB1000\tC002\t1\t适任\t2020-01-01\t2031-01-01\t局\t"
+             "大副\t远洋" +
+             dataLineEnd() +
+             "2026-01-02 08:02:00\top\t删除船员\tC009\tC009\t甲\t男\t1985-04-12\t船长\t1" +
+             dataLineEnd()},
     };
 }
 
