@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "auth/password.h"
+#include "command_line.h"
 #include "console/console.h"
 #include "console/system_text.h"
 #include "model/date.h"
@@ -61,7 +62,7 @@ bool prepareTables(Store& store) {
 
 int initCommand(bool demo) {
     Store store;  // the folder, or the database brevinor.conf names
-    if (!store.open(false)) return kNothingDone;
+    if (!openStore(store, false)) return kNothingDone;
     bool has = false;
     if (!lookForRegister(store, has)) return kNothingDone;
     if (has) return refuseRegisterThere();

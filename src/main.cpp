@@ -6,7 +6,6 @@
 #include "console/console.h"
 #include "console/system_text.h"
 #include "model/crew_manager.h"
-#include "platform/files.h"
 #include "report/export_menu.h"
 #include "screens/alert_screen.h"
 #include "screens/cert_list.h"
@@ -45,21 +44,9 @@ int main(int argc, char** argv) {
     clearScreen();
 
     Store store;  // the text files, or the database brevinor.conf names
-    if (!store.open()) return 1;
-    AuthManager auth("user.txt");
-    if (store.database()) {
-        if (!store.loadAccounts(auth)) return 1;
-    } else if (!auth.load()) {
-        std::cout << "无法打开用户数据文件 "
-                  << "user.txt"
-                  << "，程序退出。\n";
-        // A folder without accounts is most likely one where no register was made yet.
-        if (!entryExists("user.txt")) {
-            std::cout << std::flush;
-            std::cerr << "新的登记册请先运行：brevinor init\n";
-        }
-        return 1;
-    }
+    if (!openStore(store)) return 1;
+    AuthManager auth(store.accountStore());
+    if (!loadAccounts(auth)) return 1;
     const User* found = auth.login();
     if (found == nullptr) {
         std::cout << "\n登录失败次数过多，系统退出。\n";
@@ -69,9 +56,9 @@ int main(int argc, char** argv) {
     const User user = *found;
     auth.account = user.account;
 
-    CrewManager manager("crew.txt", "cert.txt");
+    CrewManager manager(store.registerStore());
     manager.account = user.account;
-    if (!store.loadRegister(manager)) return 1;
+    if (!loadRegister(manager)) return 1;
     if (noticeRejectedLines(manager)) waitEnter();
     // Lines that another run's files bring later are named the same way, before a screen.
     manager.onUnreadableLines = [&manager] {
