@@ -30,6 +30,6 @@ mkdir "$data/small" "$data/large"
 # with BENCH_ONLY=sheets.
 if [ -x "$build/bench/bench_stores" ] && [ "${BENCH_ONLY:-}" != sheets ]; then
     # shellcheck disable=SC2016  # expanded by the inner shell, where with-server.sh sets them
-    tests/pg/with-server.sh sh -c '"$0" "$1" "$2" "$3" "host=$BREVINOR_TEST_PGHOST user=$BREVINOR_TEST_PGUSER"' \
+    tests/pg/with-server.sh sh -c '"$0" "$1" "$2" "$3" "host=$BREVINOR_TEST_PGHOST port=$BREVINOR_TEST_PGPORT user=$BREVINOR_TEST_PGUSER"' \
         "$(realpath "$build/bench/bench_stores")" "$(realpath "$build/brevinor")" "$runs" "$data/large"
 fi

@@ -9,6 +9,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/lib/deps.sh
 . scripts/lib/counts.sh
+. scripts/lib/builds.sh
 need_packages g++ clang libclang-rt-14-dev cmake ninja-build libssl-dev libgtest-dev
 
 seconds=""
@@ -16,12 +17,9 @@ if [ "${1:-}" = "--seconds" ]; then
     seconds="${2:?--seconds needs a number}"
 fi
 
-launcher=()
-command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-flags="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" \
-    -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$flags" >/dev/null
+configure_sanitizer_build
 cmake --build build-asan --target brevinor >/dev/null
+set_launcher
 cmake -S fuzz -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ "${launcher[@]}" >/dev/null
 cmake --build build-fuzz >/dev/null
 

@@ -5,20 +5,23 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/lib/deps.sh
 . scripts/lib/counts.sh
+. scripts/lib/builds.sh
 need_packages g++ cmake ninja-build libssl-dev libgtest-dev
 
-flags="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
-launcher=()
-command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" \
-    -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$flags" >/dev/null
+configure_sanitizer_build
 cmake --build build-asan
 
 # Reports go to files, so that one from a child whose exit status a test ignores is seen too.
 reports="$(pwd)/build-asan/sanitizer-reports"
 rm -rf "$reports"
 mkdir -p "$reports"
-export ASAN_OPTIONS="log_path=$reports/asan:abort_on_error=0:detect_leaks=1"
+# A login derives its key with 600,000 rounds of OpenSSL's HMAC, which allocate and free 2.4
+# million small blocks, 256 MB with their red zones: the whole of the default quarantine, so
+# every block of a login is put on fresh memory (2.2 s of processor time and 460 MB against
+# 0.15 s unsanitized; 1.0 s and 130 MB with 64 MB), and the end-to-end tests log in thousands
+# of times. A block used after it was freed is still caught until 64 MB more have been freed
+# after it; across a login it was not caught with 256 MB either.
+export ASAN_OPTIONS="log_path=$reports/asan:abort_on_error=0:detect_leaks=1:quarantine_size_mb=64"
 export UBSAN_OPTIONS="log_path=$reports/ubsan:print_stacktrace=1:halt_on_error=1"
 status=0
 ctest_xml="$(pwd)/build-asan/ctest.xml"

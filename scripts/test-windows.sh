@@ -8,10 +8,12 @@ project="$PWD"
 linux_build="${1:-build}"
 . scripts/lib/deps.sh
 . scripts/lib/counts.sh
+. scripts/lib/builds.sh
 need_packages g++-mingw-w64-x86-64 g++-mingw-w64-x86-64-posix wine wine64 locales googletest
 
 out="$project/build-windows"
-cmake -S . -B "$out" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
+set_launcher
+cmake -S . -B "$out" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake "${launcher[@]}" \
     -DCMAKE_BUILD_TYPE=Release -DBREVINOR_BENCH=OFF -DBREVINOR_GTEST_SOURCE=/usr/src/googletest
 cmake --build "$out" --target brevinor unit_tests
 
@@ -55,38 +57,69 @@ count() {
     skipped=$((skipped + s))
 }
 
+# Each test program runs in two shards side by side (GoogleTest's GTEST_TOTAL_SHARDS and
+# GTEST_SHARD_INDEX, each shard with its own XML and log), and then the tests of
+# tests/run_alone.txt run one after another with nothing beside them. The shards' output
+# follows in the stage's log once they have ended.
+shards=2
+alone=$(grep -v '^#' tests/run_alone.txt | paste -sd: -)
+
+# run_split NAME LEFT_OUT COMMAND...: the tests of COMMAND, but those the GoogleTest patterns
+# LEFT_OUT name; their XML files are $out/NAME-*.xml. Fails when any run failed. COMMAND writes
+# its XML where $xml_name says, given the file's name ($out/...).
+run_split() {
+    local name=$1 left_out=$2
+    shift 2
+    rm -f "$out/$name"-*.xml "$out/$name"-*.log
+    local i pids=() status=0
+    for ((i = 0; i < shards; i++)); do
+        GTEST_TOTAL_SHARDS=$shards GTEST_SHARD_INDEX=$i \
+            GTEST_OUTPUT="xml:$($xml_name "$out/$name-$i.xml")" \
+            "$@" --gtest_filter="-${left_out:+$left_out:}$alone" >"$out/$name-$i.log" 2>&1 &
+        pids+=($!)
+    done
+    for i in "${!pids[@]}"; do
+        wait "${pids[$i]}" || status=1
+        cat "$out/$name-$i.log"
+    done
+    GTEST_OUTPUT="xml:$($xml_name "$out/$name-alone.xml")" \
+        "$@" --gtest_filter="$alone${left_out:+-$left_out}" || status=1
+    return "$status"
+}
+
 # The .exe writes its XML through Wine, which needs the Windows form of the name.
-unit_xml="$out/unit.xml"
-rm -f "$unit_xml"
-GTEST_OUTPUT="xml:$(winepath -w "$unit_xml" 2>/dev/null)" "$out/wine-gbk" \
-    "$out/tests/unit_tests.exe" || true
-count "$unit_xml"
+windows_name() { winepath -w "$1" 2>/dev/null; }
+xml_name=windows_name
+run_split unit "" "$out/wine-gbk" "$out/tests/unit_tests.exe" || true
+count "$out"/unit-*.xml
 
 # Left out: the terminal tests drive a POSIX pseudo-terminal, which Wine does not present as a
 # Windows console, and the crash test kills a Linux helper that saves, not the .exe.
-run_e2e() {  # FILTER XML
-    rm -f "$2"
-    GTEST_OUTPUT="xml:$2" BREVINOR_EXE="$out/brevinor.exe" BREVINOR_WRAPPER="$out/wine-gbk" \
-        BREVINOR_WINDOWS=1 "$project/$linux_build/tests/e2e_tests" --gtest_filter="$1"
+left_out='Terminal.*:TerminalUtf8.*:CrashSafety.*'
+e2e() {
+    BREVINOR_EXE="$out/brevinor.exe" BREVINOR_WRAPPER="$out/wine-gbk" BREVINOR_WINDOWS=1 \
+        "$project/$linux_build/tests/e2e_tests" "$@"
 }
-e2e_xml="$out/e2e.xml"
-if run_e2e '-Terminal.*:TerminalUtf8.*:CrashSafety.*' "$e2e_xml"; then
-    count "$e2e_xml"
+linux_name() { echo "$1"; }
+xml_name=linux_name
+if run_split e2e "$left_out" e2e; then
+    count "$out"/e2e-*.xml
 else
     # Now and then a start of the program under Wine fails by itself (seen once: exit status 1
     # with nothing shown, in a test that passes on every other run). A failed test is run once
     # more; one that fails again fails the whole run.
-    failed_tests=$(xml_failed_filter "$e2e_xml")
+    failed_tests=$(xml_failed_filter "$out"/e2e-*.xml)
     if [ -z "$failed_tests" ]; then
-        count "$e2e_xml"
+        count "$out"/e2e-*.xml
         [ "$failed" -gt 0 ] || failed=1
     else
-        read -r first_passed _ first_skipped < <(xml_counts "$e2e_xml")
+        read -r first_passed _ first_skipped < <(xml_counts "$out"/e2e-*.xml)
         passed=$((passed + first_passed))
         skipped=$((skipped + first_skipped))
         echo "Running once more under Wine: $failed_tests"
-        rerun_xml="$out/e2e-rerun.xml"
-        run_e2e "$failed_tests" "$rerun_xml" || true
+        rerun_xml="$out/rerun.xml"
+        rm -f "$rerun_xml"
+        GTEST_OUTPUT="xml:$rerun_xml" e2e --gtest_filter="$failed_tests" || true
         count "$rerun_xml"
     fi
 fi

@@ -12,6 +12,7 @@ project="$PWD"
 . scripts/lib/deps.sh
 . scripts/lib/quiet.sh
 . scripts/lib/counts.sh
+. scripts/lib/builds.sh
 
 quick=false
 case "${1:-}" in
@@ -76,8 +77,12 @@ stage() {
     fi
 }
 
+# A warning fails this build (the README's build for an installation only shows it).
 linux_build() {
-    cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo && cmake --build build
+    local launcher
+    set_launcher
+    cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" \
+        -DCMAKE_COMPILE_WARNING_AS_ERROR=ON && cmake --build build
 }
 
 # Installing Debian's postgresql creates a cluster of its own ("main", port 5432) and may start
@@ -130,6 +135,8 @@ stage "Linux build" linux-build none linux_build
 stage "Linux tests" linux-tests ctest linux_tests
 if ! $quick; then
     stage "Windows tests under Wine" windows own scripts/test-windows.sh build
+    stage "Windows database tests" windows-database own \
+        tests/pg/with-server.sh scripts/test-windows-database.sh build
     stage "Sanitizer tests" sanitizers own scripts/test-sanitize.sh
     stage "Fuzzing" fuzz own scripts/test-fuzz.sh
 fi

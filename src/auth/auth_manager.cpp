@@ -42,7 +42,7 @@ LoginCost loginCost(const std::vector<User>& users) {
 const char* roleWord(int role) { return role == 1 ? "管理员" : "操作员"; }
 
 AuthManager::AuthManager(const std::string& userFile)
-    : userFile(userFile), own_(folderAccounts(userFile)), store_(*own_) {}
+    : userFile(userFile), own_(folderAccounts()), store_(*own_) {}
 
 AuthManager::AuthManager(AccountStore& store, const std::string& userFile)
     : userFile(userFile), store_(store) {}

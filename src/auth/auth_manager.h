@@ -34,8 +34,8 @@ class AuthManager {
 
     // The accounts kept in this file of a folder.
     explicit AuthManager(const std::string& userFile);
-    // The accounts kept in this store, which outlives them; the file name is the one the
-    // messages show.
+    // The accounts kept in this store, which outlives them; the file name is the one a
+    // folder's store uses and the messages show.
     explicit AuthManager(AccountStore& store, const std::string& userFile = "user.txt");
     ~AuthManager();
     AuthManager(const AuthManager&) = delete;

@@ -1,10 +1,7 @@
 #include "model/crew_manager.h"
 
 CrewManager::CrewManager(const std::string& crewFile, const std::string& certFile)
-    : crewFile(crewFile),
-      certFile(certFile),
-      own_(folderRegister(crewFile, certFile)),
-      store_(*own_) {}
+    : crewFile(crewFile), certFile(certFile), own_(folderRegister()), store_(*own_) {}
 
 CrewManager::CrewManager(RegisterStore& store, const std::string& crewFile,
                          const std::string& certFile)

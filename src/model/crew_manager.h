@@ -30,10 +30,11 @@ class CrewManager : public CrewRegister {
     // next save moves them.
     std::function<void()> onUnreadableLines;
 
-    // The register kept in these two files of a folder.
+    // The register kept in these two files of a folder (the folder's store reads and writes
+    // the files these fields name when it does).
     CrewManager(const std::string& crewFile, const std::string& certFile);
-    // The register kept in this store, which outlives it; the file names are those the messages
-    // show.
+    // The register kept in this store, which outlives it; the file names are those a folder's
+    // store uses and the messages show.
     explicit CrewManager(RegisterStore& store, const std::string& crewFile = "crew.txt",
                          const std::string& certFile = "cert.txt");
     ~CrewManager();

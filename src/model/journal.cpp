@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "model/records.h"
-#include "model/shared_folder.h"
 #include "platform/clock.h"
 
 namespace {
@@ -230,8 +229,4 @@ std::string journalTime() {
     std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day,
                   t.hour, t.minute, t.second);
     return text;
-}
-
-std::string journalFileBeside(const std::string& dataFile) {
-    return fileBeside(dataFile, "journal.txt");
 }

@@ -90,6 +90,3 @@ inline const char* kJournalNotice = "  注意：变更记录暂未写入 journal
 
 // The moment as the history and the side files write it: "YYYY-MM-DD HH:MM:SS".
 std::string journalTime();
-
-// The journal beside a data file.
-std::string journalFileBeside(const std::string& dataFile);

@@ -63,7 +63,7 @@ class AccountStore {
     virtual bool database() const = 0;
 };
 
-// The folder's text files as the store of a register and of accounts (storage/file_store.cpp).
-std::unique_ptr<RegisterStore> folderRegister(const std::string& crewFile,
-                                              const std::string& certFile);
-std::unique_ptr<AccountStore> folderAccounts(const std::string& userFile);
+// The folder's text files as the store of a register and of accounts (storage/file_store.cpp):
+// the files the manager names (CrewManager::crewFile and certFile, AuthManager::userFile).
+std::unique_ptr<RegisterStore> folderRegister();
+std::unique_ptr<AccountStore> folderAccounts();

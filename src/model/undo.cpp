@@ -3,7 +3,6 @@
 #include <string_view>
 
 #include "model/journal.h"
-#include "model/line_reader.h"
 #include "model/records.h"
 #include "model/restore_check.h"
 
@@ -30,16 +29,6 @@ std::string_view ownerOf(const JournalEntry& entry) {
 }
 
 }  // namespace
-
-UndoFound undoLatestDeletion(const std::string& journalFile, const std::string& key,
-                             std::vector<Change>& changes) {
-    // A last line without its line end may be one another run is still appending.
-    return undoLatestDeletion(
-        [&](const std::function<void(std::string_view)>& onLine) {
-            return forEachLine(journalFile, onLine, true);
-        },
-        key, changes);
-}
 
 UndoFound undoLatestDeletion(const LineSource& journal, const std::string& key,
                              std::vector<Change>& changes) {

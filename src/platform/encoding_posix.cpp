@@ -2,6 +2,7 @@
 #include <langinfo.h>
 #include <strings.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <cstdint>
@@ -115,6 +116,13 @@ constexpr unsigned kTrails = 0xFF - kTrailFirst;  // 0x40 to 0xFE; 0x7F has no e
 struct Converted {
     unsigned char size = 0;
     char bytes[3] = {};
+
+    // The callers have checked that the form fits; the copy is bounded all the same, so that no
+    // path the compiler unrolls writes past the three bytes.
+    void set(const char* from, size_t count) {
+        size = static_cast<unsigned char>(std::min(count, sizeof bytes));
+        std::memcpy(bytes, from, size);
+    }
 };
 
 struct Tables {
@@ -151,10 +159,7 @@ bool splitForms(const std::string& out, const std::vector<size_t>& unmapped, siz
         const bool lost = nextUnmapped < unmapped.size() && unmapped[nextUnmapped] == pos;
         if (lost) ++nextUnmapped;
         Converted& form = slot(i);
-        if (!lost) {
-            form.size = static_cast<unsigned char>(lf - pos);
-            for (size_t k = 0; k < form.size; ++k) form.bytes[k] = out[pos + k];
-        }
+        if (!lost) form.set(out.data() + pos, lf - pos);
         pos = lf + 1;
     }
     return pos == out.size();
@@ -172,10 +177,7 @@ bool buildTables(Tables& tables) {
         if (!convert("UTF-8", "GBK", std::string(1, byte), out, true) || out.size() > 3) {
             return false;
         }
-        if (out != "?") {
-            single->size = static_cast<unsigned char>(out.size());
-            for (size_t k = 0; k < out.size(); ++k) single->bytes[k] = out[k];
-        }
+        if (out != "?") single->set(out.data(), out.size());
     }
 
     // Every pair of a lead and a trail byte, each followed by LF. A pair iconv cannot read

@@ -3,9 +3,9 @@
 #include "model/certificate.h"
 #include "model/crew_manager.h"
 #include "model/date.h"
-#include "model/shared_folder.h"
 #include "platform/encoding.h"
 #include "platform/files.h"
+#include "storage/shared_folder.h"
 #include "transfer/import_rows.h"
 
 namespace {

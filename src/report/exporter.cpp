@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
-#include "model/shared_folder.h"
 #include "platform/file_names.h"
 #include "platform/files.h"
+#include "storage/shared_folder.h"
 
 namespace {
 

@@ -1,12 +1,10 @@
 #include "report/history.h"
 
-#include <iostream>
 #include <string_view>
 #include <vector>
 
 #include "console/text.h"
 #include "model/journal.h"
-#include "model/line_reader.h"
 #include "model/records.h"
 
 namespace {
@@ -48,8 +46,10 @@ std::vector<std::string_view> labelsOf(JournalRecord record, const Fields& field
     return labels;
 }
 
+// The pieces of the listing gathered into large blocks before they are written.
 class Printer {
   public:
+    explicit Printer(const std::function<void(std::string_view)>& write) : write_(write) {}
     ~Printer() { flush(); }
     Printer& operator<<(std::string_view text) {
         out_.append(text);
@@ -57,12 +57,12 @@ class Printer {
         return *this;
     }
     void flush() {
-        // Through the stream: a command in a UTF-8 locale converts what it writes.
-        std::cout.write(out_.data(), static_cast<std::streamsize>(out_.size()));
+        if (!out_.empty()) write_(out_);
         out_.clear();
     }
 
   private:
+    const std::function<void(std::string_view)>& write_;
     std::string out_;
 };
 
@@ -137,18 +137,9 @@ bool concerns(const JournalEntry& entry, std::string_view key) {
 
 }  // namespace
 
-int showHistory(const std::string& journalFile, const std::string& key, const std::string& by) {
-    // A line another run is still appending is left for the next look.
-    return showHistoryOf(
-        [&](const std::function<void(std::string_view)>& onLine) {
-            return forEachLine(journalFile, onLine, true);
-        },
-        key, by, journalFile);
-}
-
-int showHistoryOf(const LineSource& lines, const std::string& key, const std::string& by,
-                  const std::string& journalName) {
-    Printer out;
+HistoryListed listHistory(const LineSource& lines, const std::string& key, const std::string& by,
+                          const std::function<void(std::string_view)>& write) {
+    Printer out(write);
     JournalEntry entry;
     Fields before;
     Fields after;
@@ -164,10 +155,5 @@ int showHistoryOf(const LineSource& lines, const std::string& key, const std::st
         if (shown++ > 0) out << "\n";
         printChange(out, entry, before, after);
     });
-    if (read != OpenResult::ok && read != OpenResult::missing) {
-        out << "无法读取变更记录 " << journalName << "。\n";
-        return 1;
-    }
-    if (shown == 0) out << "  没有变更记录。\n";
-    return 0;
+    return {read, shown};
 }

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "model/line_reader.h"
+#include "storage/line_reader.h"
 
 struct User;
 

@@ -8,10 +8,10 @@
 #include "model/additions.h"
 #include "model/change_history.h"
 #include "model/crew_manager.h"
-#include "model/shared_folder.h"
 #include "storage/account_text.h"
 #include "storage/paired_commit.h"
 #include "storage/register_text.h"
+#include "storage/shared_folder.h"
 
 namespace {
 
@@ -87,19 +87,17 @@ bool FolderStore::saveWhole() {
     return saved;
 }
 
-std::unique_ptr<RegisterStore> folderRegister(const std::string& crewFile,
-                                              const std::string& certFile) {
-    return std::make_unique<RegisterFiles>(crewFile, certFile);
-}
+std::unique_ptr<RegisterStore> folderRegister() { return std::make_unique<RegisterFiles>(); }
 
-std::unique_ptr<AccountStore> folderAccounts(const std::string& userFile) {
-    return std::make_unique<AccountFiles>(userFile);
-}
+std::unique_ptr<AccountStore> folderAccounts() { return std::make_unique<AccountFiles>(); }
 
 // The register.
 
+const std::string& RegisterFiles::crewFile() const { return manager_->crewFile; }
+const std::string& RegisterFiles::certFile() const { return manager_->certFile; }
+
 std::vector<std::string> RegisterFiles::folderFiles() const {
-    return {crewFile_, certFile_, fileBeside(crewFile_, "user.txt")};
+    return {crewFile(), certFile(), fileBeside(crewFile(), "user.txt")};
 }
 
 bool RegisterFiles::load(CrewManager& manager, ReadFailure& failure) {
@@ -112,19 +110,19 @@ bool RegisterFiles::read(ReadFailure& failure) {
     // Readers share the lock, so no save replaces one file while the other is read. Where no
     // lock can be had (a folder no one may write), no one can save either.
     FileLock shared;
-    lockFolder(shared, crewFile_, false);
+    lockFolder(shared, crewFile(), false);
     if (loadLocked()) return true;
     failure.kind =
-        manager_->unreadableFile == certFile_ ? ReadFailure::certFile : ReadFailure::crewFile;
+        manager_->unreadableFile == certFile() ? ReadFailure::certFile : ReadFailure::crewFile;
     return false;
 }
 
 bool RegisterFiles::loadLocked() {
     const std::vector<FileStamp> stamps = ownStamps();
     const RegisterRead read =
-        readRegister(linesOfFile(crewFile_), linesOfFile(certFile_), *manager_);
+        readRegister(linesOfFile(crewFile()), linesOfFile(certFile()), *manager_);
     if (read != RegisterRead::ok) {
-        manager_->unreadableFile = read == RegisterRead::crewUnreadable ? crewFile_ : certFile_;
+        manager_->unreadableFile = read == RegisterRead::crewUnreadable ? crewFile() : certFile();
         return false;
     }
     unsaved_.clear();  // another run's register replaces changes that were never saved
@@ -136,7 +134,7 @@ bool RegisterFiles::loadLocked() {
 
 bool RegisterFiles::catchUp(CrewManager& manager) {
     manager_ = &manager;
-    if (!stale() && !stampOf(commitPathOf(crewFile_)).exists) return false;
+    if (!stale() && !stampOf(commitPathOf(crewFile())).exists) return false;
     ReadFailure failure;
     return read(failure);
 }
@@ -201,20 +199,20 @@ bool RegisterFiles::saveLocked(std::string lines, const TextPieces& more, bool& 
 
     // Both files are complete on disk before either replaces its old self.
     StagedFile crewOut;
-    if (!crewOut.open(crewFile_, dataFileOwnership(crewFile_)) ||
+    if (!crewOut.open(crewFile(), dataFileOwnership(crewFile())) ||
         !writeCrewFile(crewOut, manager)) {
         return false;
     }
     StagedFile certOut;
-    if (!certOut.open(certFile_, dataFileOwnership(certFile_)) ||
+    if (!certOut.open(certFile(), dataFileOwnership(certFile())) ||
         !writeCertFile(certOut, manager)) {
         return false;
     }
     // Lines no record was made of leave the data files only once they are kept elsewhere, and
     // only by a run that still holds the folder's lock.
     const std::string time = journalTime();
-    if (!lock_.stillHeld() || !keepRejected(crewFile_, manager.crewRejected, time) ||
-        !keepRejected(certFile_, manager.certRejected, time)) {
+    if (!lock_.stillHeld() || !keepRejected(crewFile(), manager.crewRejected, time) ||
+        !keepRejected(certFile(), manager.certRejected, time)) {
         return false;
     }
     std::string moved;
@@ -229,7 +227,7 @@ bool RegisterFiles::saveLocked(std::string lines, const TextPieces& more, bool& 
     // A save made from a register read under this lock is made from the files still there.
     const std::function<bool()> stillCurrent = [this] { return !stale(); };
     const SaveResult saved =
-        commitSave(lock_, crewFile_, {&crewOut, &certOut}, allLines(lines, more, moved),
+        commitSave(lock_, crewFile(), {&crewOut, &certOut}, allLines(lines, more, moved),
                    checkCurrent ? stillCurrent : std::function<bool()>());
     if (!saved.saved) return false;
     journalFailed = saved.journalFailed;
@@ -243,14 +241,16 @@ bool RegisterFiles::saveLocked(std::string lines, const TextPieces& more, bool& 
 
 // The accounts.
 
+const std::string& AccountFiles::userFile() const { return auth_->userFile; }
+
 std::vector<std::string> AccountFiles::folderFiles() const {
-    return {userFile_, fileBeside(userFile_, "crew.txt"), fileBeside(userFile_, "cert.txt")};
+    return {userFile(), fileBeside(userFile(), "crew.txt"), fileBeside(userFile(), "cert.txt")};
 }
 
 bool AccountFiles::loadLocked() {
     const std::vector<FileStamp> stamps = ownStamps();
     AccountsRead read;
-    if (!readAccounts(linesOfFile(userFile_), read)) return false;
+    if (!readAccounts(linesOfFile(userFile()), read)) return false;
     auth_->users = std::move(read.users);
     auth_->lockedAccounts = std::move(read.locked);
     upgraded_ = read.upgraded;
@@ -263,7 +263,7 @@ bool AccountFiles::load(AuthManager& auth, ReadFailure& failure) {
     auth_ = &auth;
     {
         FileLock shared;
-        lockFolder(shared, userFile_, false);
+        lockFolder(shared, userFile(), false);
         if (!loadLocked()) {
             failure.kind = ReadFailure::accountFile;
             return false;
@@ -274,7 +274,7 @@ bool AccountFiles::load(AuthManager& auth, ReadFailure& failure) {
     // with a line that is no account line is not an account file that lost its way: it is
     // never rewritten.
     bool journalFailed = false;
-    auth.clearPasswordsKept = !onlyAccountLines_ || !lockFolder(lock_, userFile_, true) ||
+    auth.clearPasswordsKept = !onlyAccountLines_ || !lockFolder(lock_, userFile(), true) ||
                               (stale() && !loadLocked()) || !onlyAccountLines_ ||
                               !saveLocked({}, {}, journalFailed, true);
     unlock();
@@ -285,7 +285,7 @@ void AccountFiles::catchUp(AuthManager& auth) {
     auth_ = &auth;
     if (!stale()) return;
     FileLock shared;
-    lockFolder(shared, userFile_, false);
+    lockFolder(shared, userFile(), false);
     loadLocked();
 }
 
@@ -327,7 +327,7 @@ bool AccountFiles::saveLocked(std::string lines, const TextPieces& more, bool& j
     // run's alone until it is finished.
     StagedFile out;
     const std::string content = accountsText(auth_->users);
-    if (!out.open(userFile_, accountFileOwnership(userFile_)) ||
+    if (!out.open(userFile(), accountFileOwnership(userFile())) ||
         !out.write(content.data(), content.size()) || !out.finish()) {
         return false;
     }
@@ -335,7 +335,7 @@ bool AccountFiles::saveLocked(std::string lines, const TextPieces& more, bool& j
     // The file must still be the one this run read (another run's save came first, or
     // someone replaced it while the lock was lost).
     const SaveResult saved =
-        commitSave(lock_, userFile_, {&out}, allLines(lines, more, none),
+        commitSave(lock_, userFile(), {&out}, allLines(lines, more, none),
                    checkCurrent ? std::function<bool()>([this] { return !stale(); })
                                 : std::function<bool()>());
     if (!saved.saved) return false;

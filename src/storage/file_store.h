@@ -58,11 +58,11 @@ class FolderStore : public ChangeStore {
     size_t ownFiles_;
 };
 
-// The register's files: crew.txt and cert.txt beside the accounts' user.txt.
+// The register's files, those the manager names (crew.txt and cert.txt), beside the accounts'
+// user.txt.
 class RegisterFiles : public FolderStore, public RegisterStore {
   public:
-    RegisterFiles(const std::string& crewFile, const std::string& certFile)
-        : FolderStore(2), crewFile_(crewFile), certFile_(certFile) {}
+    RegisterFiles() : FolderStore(2) {}
 
     // Reads both files under the folder's shared lock, finishing first what saves left for the
     // next run (finishLeftSaves). False when the crew file, or a certificate file that exists,
@@ -89,8 +89,9 @@ class RegisterFiles : public FolderStore, public RegisterStore {
     // Reads the files, under the shared lock.
     bool read(ReadFailure& failure);
 
-    std::string crewFile_;
-    std::string certFile_;
+    const std::string& crewFile() const;
+    const std::string& certFile() const;
+
     // The register being read or written, for the steps of the transaction.
     CrewManager* manager_ = nullptr;
     // Changes in memory whose save failed: the history gets them with the next save.
@@ -99,9 +100,10 @@ class RegisterFiles : public FolderStore, public RegisterStore {
     size_t reads_ = 0;
 };
 
+// The account file the accounts name (user.txt).
 class AccountFiles : public FolderStore, public AccountStore {
   public:
-    explicit AccountFiles(const std::string& userFile) : FolderStore(1), userFile_(userFile) {}
+    AccountFiles() : FolderStore(1) {}
 
     // Reads the account file; a clear password found there is hashed at once and the file
     // rewritten without it (clearPasswordsKept says when it could not be).
@@ -122,7 +124,8 @@ class AccountFiles : public FolderStore, public AccountStore {
                     bool checkCurrent) override;
 
   private:
-    std::string userFile_;
+    const std::string& userFile() const;
+
     AuthManager* auth_ = nullptr;
     bool upgraded_ = false;
     // Every line read that is not blank was an account line.

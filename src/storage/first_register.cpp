@@ -20,11 +20,11 @@
 
 #include "auth/auth_manager.h"
 #include "model/crew_register.h"
-#include "model/shared_folder.h"
 #include "platform/files.h"
 #include "storage/account_text.h"
 #include "storage/paired_commit.h"
 #include "storage/register_text.h"
+#include "storage/shared_folder.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <vector>
 
 #include "model/journal.h"
-#include "model/shared_folder.h"
 #include "platform/files.h"
 #include "storage/register_text.h"
+#include "storage/shared_folder.h"
 
 namespace {
 

@@ -52,8 +52,8 @@
 #include <string_view>
 
 #include "model/journal.h"
-#include "model/line_reader.h"
-#include "model/shared_folder.h"
+#include "storage/line_reader.h"
+#include "storage/shared_folder.h"
 
 namespace {
 

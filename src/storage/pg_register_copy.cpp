@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "model/crew_manager.h"
-#include "model/line_reader.h"
 #include "platform/files.h"
 #include "platform/private_files.h"
+#include "storage/line_reader.h"
 #include "storage/pg_connection.h"
 #include "storage/register_text.h"
 

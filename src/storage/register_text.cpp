@@ -10,7 +10,7 @@
 #include "model/crew_manager.h"
 #include "model/fields.h"
 #include "model/records.h"
-#include "model/shared_folder.h"
+#include "storage/shared_folder.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "model/crew_register.h"
-#include "model/line_reader.h"
 #include "platform/files.h"
+#include "storage/line_reader.h"
 
 // The register's text files: crew.txt holds one crew member per line, cert.txt one certificate
 // per line (model/records.h has the fields of a line), each ended by kLineEnd. Lines that make

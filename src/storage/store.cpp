@@ -18,13 +18,13 @@ Store::~Store() = default;
 
 RegisterStore& Store::registerStore() {
     if (database_) return *database_;
-    if (!folderRegister_) folderRegister_ = folderRegister("crew.txt", "cert.txt");
+    if (!folderRegister_) folderRegister_ = folderRegister();
     return *folderRegister_;
 }
 
 AccountStore& Store::accountStore() {
     if (database_) return *database_;
-    if (!folderAccounts_) folderAccounts_ = folderAccounts("user.txt");
+    if (!folderAccounts_) folderAccounts_ = folderAccounts();
     return *folderAccounts_;
 }
 

@@ -38,10 +38,16 @@ bool says(const std::string& out, const std::string& text) {
     return out.find(text) != std::string::npos;
 }
 
-// All runs started together; each ends by itself when its input ends.
+// All runs started together; each ends by itself when its input ends. When another build is
+// under test (the .exe under Wine), every second run is this build's program: the two builds
+// race on one database.
 std::vector<std::string> runTogether(const Workdir& dir, const std::vector<std::string>& inputs) {
     std::vector<RunningProgram> running;
-    for (const std::string& input : inputs) running.push_back(dir.start(input));
+    for (size_t i = 0; i < inputs.size(); ++i) {
+        RunOptions options;
+        if (anotherBuildUnderTest() && i % 2 == 1) options.program = builtProgram();
+        running.push_back(dir.start(inputs[i], options));
+    }
     std::vector<std::string> outs;
     for (RunningProgram& run : running) {
         const RunResult result = run.wait();

@@ -17,8 +17,6 @@ namespace {
 
 // The forwarder's own port number: only a part of its socket's name, in a folder of its own.
 constexpr int kPort = 5499;
-// The test server listens on the default port, in its folder.
-constexpr int kServerPort = 5432;
 
 // A startup packet's codes that ask for encryption first; the answer is one byte and another
 // startup packet follows.
@@ -145,7 +143,7 @@ void CommitCutter::serve() {
         if (watched[1].revents != 0) {
             Link link;
             link.client = accept(listener_, nullptr, nullptr);
-            link.server = connectTo(socketPath(testServer(), kServerPort));
+            link.server = connectTo(socketPath(testServer(), testServerPort()));
             if (link.server < 0) {
                 close(link.client);
             } else {

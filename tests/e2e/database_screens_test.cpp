@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <regex>
 #include <set>
 #include <string>
@@ -63,6 +64,23 @@ std::string newReport(const Workdir& dir, const std::set<std::string>& before) {
     return content;
 }
 
+// This build's program in place of the one under test, against the same folder and server.
+RunOptions thisBuild(RunOptions options = {}) {
+    options.program = builtProgram();
+    return options;
+}
+
+// When another build is under test (the .exe under Wine), this build's program shows the same
+// bytes against the same database, but for libpq's words after a connection's failure.
+void expectSameFromThisBuild(const StoreDir& database, const std::string& input,
+                             const RunOptions& options, const RunResult& underTest) {
+    if (!anotherBuildUnderTest()) return;
+    const RunResult fromThisBuild = database.run(input, thisBuild(options));
+    EXPECT_EQ(fromThisBuild.status, underTest.status);
+    EXPECT_EQ(connectionErrorByPrefix(fromThisBuild.out), connectionErrorByPrefix(underTest.out));
+    EXPECT_EQ(connectionErrorByPrefix(fromThisBuild.err), connectionErrorByPrefix(underTest.err));
+}
+
 std::set<std::string> names(const Workdir& dir) {
     std::set<std::string> result;
     for (const auto& [name, text] : dir.files()) result.insert(name);
@@ -119,6 +137,7 @@ TEST(SameBytesFromBothStores, EveryScreenCommandAndReportThatReads) {
         const RunResult fromDatabase = database.run(input);
         EXPECT_EQ(fromDatabase.status, fromFiles.status);
         EXPECT_EQ(fromDatabase.out, fromFiles.out);
+        expectSameFromThisBuild(database, input, {}, fromDatabase);
     }
     const std::vector<std::string> commands[] = {
         {"due"},
@@ -155,6 +174,10 @@ TEST(SameBytesFromBothStores, EveryScreenCommandAndReportThatReads) {
             EXPECT_EQ(fromDatabase.status, fromFiles.status);
             EXPECT_EQ(fromDatabase.out, fromFiles.out);
             EXPECT_EQ(fromDatabase.err, fromFiles.err);
+            // The Windows build speaks GBK whatever the locale: compared where both do.
+            if (std::string(locale) == "C") {
+                expectSameFromThisBuild(database, "", options, fromDatabase);
+            }
         }
     }
     for (const char* sheet : {"crew", "certs"}) {
@@ -243,6 +266,11 @@ TEST(SameBytesFromBothStores, EveryChangeAndTheFilesItLeaves) {
     SKIP_WITHOUT_TEST_SERVER();
     StoreDir files(StoreKind::files, screenRegister());
     StoreDir database(StoreKind::database, screenRegister());
+    // When another build is under test, this build's program makes the same changes to a twin
+    // database on the same server, and says and leaves the same.
+    std::unique_ptr<StoreDir> twin;
+    if (anotherBuildUnderTest())
+        twin = std::make_unique<StoreDir>(StoreKind::database, screenRegister());
     const std::string admin = kAdminLogin;
     const std::string later = dayFromToday(50);
     const std::string sessions[] = {
@@ -274,6 +302,11 @@ TEST(SameBytesFromBothStores, EveryChangeAndTheFilesItLeaves) {
         const RunResult fromDatabase = database.run(input);
         EXPECT_EQ(fromDatabase.status, fromFiles.status);
         EXPECT_EQ(fromDatabase.out, inDatabaseWords(fromFiles.out));
+        if (twin) {
+            const RunResult fromThisBuild = twin->run(input, thisBuild());
+            EXPECT_EQ(fromThisBuild.status, fromDatabase.status);
+            EXPECT_EQ(fromThisBuild.out, fromDatabase.out);
+        }
         allFromFiles += fromFiles.out;
         allFromDatabase += fromDatabase.out;
     }
@@ -289,6 +322,7 @@ TEST(SameBytesFromBothStores, EveryChangeAndTheFilesItLeaves) {
     for (const auto& [name, content] : sheets) {
         files.dir.write(name, content);
         database.dir.write(name, content);
+        if (twin) twin->dir.write(name, content);
     }
     const std::vector<std::string> commands[] = {
         {"restore", "C003"}, {"restore", "C003"},           {"restore", "B1005"},
@@ -306,6 +340,12 @@ TEST(SameBytesFromBothStores, EveryChangeAndTheFilesItLeaves) {
         EXPECT_EQ(fromDatabase.status, fromFiles.status);
         EXPECT_EQ(timesMasked(fromDatabase.out), timesMasked(fromFiles.out));
         EXPECT_EQ(fromDatabase.err, fromFiles.err);
+        if (twin) {
+            const RunResult fromThisBuild = twin->dir.run(admin, thisBuild(options));
+            EXPECT_EQ(fromThisBuild.status, fromDatabase.status);
+            EXPECT_EQ(timesMasked(fromThisBuild.out), timesMasked(fromDatabase.out));
+            EXPECT_EQ(fromThisBuild.err, fromDatabase.err);
+        }
     }
 
     // The database written back out is what the text files hold after the same changes.
@@ -319,6 +359,14 @@ TEST(SameBytesFromBothStores, EveryChangeAndTheFilesItLeaves) {
     EXPECT_EQ(accountsAndRoles(database.dir.read("out/user.txt")),
               accountsAndRoles(files.dir.read("user.txt")));
     EXPECT_GT(countOf(files.dir.read("journal.txt"), "\n"), 15);
+    if (twin) {
+        twin->dir.makeDir("out");
+        ASSERT_EQ(runCommand(twin->dir, {"db", "export", "out"}).status, 0);
+        EXPECT_EQ(twin->dir.read("out/crew.txt"), database.dir.read("out/crew.txt"));
+        EXPECT_EQ(twin->dir.read("out/cert.txt"), database.dir.read("out/cert.txt"));
+        EXPECT_EQ(withoutTimes(twin->dir.read("out/journal.txt")),
+                  withoutTimes(database.dir.read("out/journal.txt")));
+    }
 }
 
 TEST(DatabaseStore, ALoginRenewsATokenOfAnotherRoundCountWithoutAHistoryRow) {

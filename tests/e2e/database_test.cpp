@@ -8,8 +8,8 @@
 #include "database_store.h"
 #include "harness.h"
 #include "model/crew_manager.h"
-#include "model/line_reader.h"
 #include "platform/files.h"
+#include "storage/line_reader.h"
 
 namespace {
 

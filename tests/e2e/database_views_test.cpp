@@ -89,8 +89,8 @@ RunResult psql(const Workdir& dir, const std::string& connection, const std::str
 }
 
 std::string serverAdmin() {
-    return std::string("host=") + testServer() + " user=" + std::getenv("BREVINOR_TEST_PGUSER") +
-           " dbname=postgres";
+    return std::string("host=") + testServer() + " port=" + std::to_string(testServerPort()) +
+           " user=" + std::getenv("BREVINOR_TEST_PGUSER") + " dbname=postgres";
 }
 
 // A login role of the test's own (roles belong to the whole server: the name carries the

@@ -157,6 +157,9 @@ RunningProgram Workdir::start(const std::string& input, const RunOptions& option
         if (err != out) close(err);
         setenv("LC_ALL", options.locale.c_str(), 1);
         setenv("XDG_CACHE_HOME", cacheHome.c_str(), 1);
+        // The .exe finds a database password only where a Windows office keeps it, in
+        // %APPDATA%\postgresql\pgpass.conf, never through a file the Linux runs are given.
+        if (usual && testingWindowsProgram()) unsetenv("PGPASSFILE");
         if (options.inChild) options.inChild();
         std::vector<const char*> args;
         if (wrapper && *wrapper) args.push_back(wrapper);

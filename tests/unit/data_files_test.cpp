@@ -12,8 +12,8 @@
 #include "model/certificate.h"
 #include "model/crew_manager.h"
 #include "model/fields.h"
-#include "model/shared_folder.h"
 #include "platform/files.h"
+#include "storage/shared_folder.h"
 #include "temp_dir.h"
 
 namespace {

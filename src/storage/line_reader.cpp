@@ -1,4 +1,4 @@
-#include "model/line_reader.h"
+#include "storage/line_reader.h"
 
 #include <vector>
 
@@ -34,24 +34,8 @@ OpenResult forEachLine(const std::string& path, const std::function<void(std::st
     return OpenResult::ok;
 }
 
-void forEachLineIn(std::string_view text, const std::function<void(std::string_view)>& onLine) {
-    size_t start = 0;
-    for (size_t lf = text.find('\n'); lf != std::string_view::npos; lf = text.find('\n', start)) {
-        onLine(text.substr(start, lf - start));
-        start = lf + 1;
-    }
-    if (start < text.size()) onLine(text.substr(start));
-}
-
-LineSource linesOfFile(const std::string& path) {
-    return [path](const std::function<void(std::string_view)>& onLine) {
-        return forEachLine(path, onLine);
-    };
-}
-
-LineSource linesOfText(std::string_view text) {
-    return [text](const std::function<void(std::string_view)>& onLine) {
-        forEachLineIn(text, onLine);
-        return OpenResult::ok;
+LineSource linesOfFile(const std::string& path, bool wholeLinesOnly) {
+    return [path, wholeLinesOnly](const std::function<void(std::string_view)>& onLine) {
+        return forEachLine(path, onLine, wholeLinesOnly);
     };
 }

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "model/line_source.h"
 #include "platform/files.h"
 
 // Reads a regular file in large blocks and hands over each line without its LF. Anything but
@@ -13,11 +14,5 @@
 OpenResult forEachLine(const std::string& path, const std::function<void(std::string_view)>& onLine,
                        bool wholeLinesOnly = false);
 
-// The same lines of a file's content held in memory.
-void forEachLineIn(std::string_view text, const std::function<void(std::string_view)>& onLine);
-
-// Where a reader gets its lines: it hands each to the given function and says whether the
-// whole file could be read.
-using LineSource = std::function<OpenResult(const std::function<void(std::string_view)>&)>;
-LineSource linesOfFile(const std::string& path);
-LineSource linesOfText(std::string_view text);
+// A file's lines as a LineSource, read as forEachLine reads them.
+LineSource linesOfFile(const std::string& path, bool wholeLinesOnly = false);

@@ -11,6 +11,8 @@
 
 // The file of that name in the data file's folder.
 std::string fileBeside(const std::string& dataFile, const char* name);
+// The journal beside a data file.
+std::string journalFileBeside(const std::string& dataFile);
 
 // Takes brevinor.lock beside the data file: exclusively for a save, shared for a read. Waits
 // long enough for another run's save of a million certificates; false when it was not had.

@@ -1,8 +1,12 @@
-#include "model/shared_folder.h"
+#include "storage/shared_folder.h"
 
 std::string fileBeside(const std::string& dataFile, const char* name) {
     const std::string folder = directoryOf(dataFile);
     return folder == "." ? name : folder + "/" + name;
+}
+
+std::string journalFileBeside(const std::string& dataFile) {
+    return fileBeside(dataFile, "journal.txt");
 }
 
 bool lockFolder(FileLock& lock, const std::string& dataFile, bool exclusive) {

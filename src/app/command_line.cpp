@@ -1,17 +1,18 @@
-#include "command_line.h"
+#include "app/command_line.h"
 
 #include <iostream>
 #include <string>
 #include <vector>
 
+#include "app/history_command.h"
+#include "app/init_command.h"
+#include "app/sheet_commands.h"
 #include "auth/auth_manager.h"
 #include "auth/command_login.h"
 #include "console/system_text.h"
 #include "console/text.h"
-#include "init_command.h"
 #include "model/crew_manager.h"
 #include "model/journal.h"
-#include "model/line_reader.h"
 #include "model/records.h"
 #include "model/register_store.h"
 #include "model/undo.h"
@@ -19,7 +20,7 @@
 #include "report/export_menu.h"
 #include "report/history.h"
 #include "screens/alert_screen.h"
-#include "sheet_commands.h"
+#include "storage/line_reader.h"
 #include "storage/register_text.h"
 #include "storage/store.h"
 
@@ -212,9 +213,10 @@ int restoreCommand(const std::string& key) {
     // A deletion whose run was killed before its history lines were written can be restored.
     store.finishLeftSaves();
     if (store.database() && !loadHistory(store, history)) return kFailed;
-    const UndoFound found = store.database()
-                                ? undoLatestDeletion(linesOfText(history), key, changes)
-                                : undoLatestDeletion("journal.txt", key, changes);
+    const UndoFound found =
+        store.database() ? undoLatestDeletion(linesOfText(history), key, changes)
+                         // a last line without its end may be one still being appended
+                         : undoLatestDeletion(linesOfFile("journal.txt", true), key, changes);
     switch (found) {
         case UndoFound::unreadable:
             std::cout << "无法读取变更记录 journal.txt。\n";

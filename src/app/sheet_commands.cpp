@@ -1,10 +1,10 @@
-#include "sheet_commands.h"
+#include "app/sheet_commands.h"
 
 #include <iostream>
 
+#include "app/command_line.h"
 #include "auth/auth_manager.h"
 #include "auth/command_login.h"
-#include "command_line.h"
 #include "model/additions.h"
 #include "model/crew_manager.h"
 #include "model/entry_rules.h"

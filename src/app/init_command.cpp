@@ -1,11 +1,11 @@
-#include "init_command.h"
+#include "app/init_command.h"
 
 #include <iostream>
 #include <string>
 #include <vector>
 
+#include "app/command_line.h"
 #include "auth/password.h"
-#include "command_line.h"
 #include "console/console.h"
 #include "console/system_text.h"
 #include "model/date.h"
