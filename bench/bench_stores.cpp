@@ -10,8 +10,8 @@
 // brevinor_bench. "Start-up" is opening the store and reading the register into memory, as the
 // program's start does after the login (for the database, from the account's copy of the
 // register brought up to date; "the account's first" start-up has no copy yet, reads the
-// register from the server and writes the copy); "one change" is an edit of one crew member's phone,
-// saved; "screen after another run's change" is another run (a second store of its own, in
+// register from the server and writes the copy); "one change" is an edit of one crew member's
+// phone, saved; "screen after another run's change" is another run (a second store of its own, in
 // this process, with its own connection) saving one edit, then this run bringing memory up to
 // date (printed apart too) and counting the main menu's figures; "due 30" is the whole command, run
 // as a process.
@@ -99,14 +99,16 @@ void copyRegister(const std::string& from, const std::string& to) {
 // The store of the working directory, with its register read; in the folder given.
 struct Run {
     Store store;
-    CrewManager manager{"crew.txt", "cert.txt"};
+    std::unique_ptr<CrewManager> manager;
 };
 
 std::unique_ptr<Run> start(const std::string& dir) {
     if (chdir(dir.c_str()) != 0) fail("cannot enter " + dir);
     auto run = std::make_unique<Run>();
-    if (!run->store.open() || !run->store.loadRegister(run->manager)) fail("cannot load " + dir);
-    run->manager.account = "bench";
+    if (!run->store.open()) fail("cannot open the store of " + dir);
+    run->manager = std::make_unique<CrewManager>(run->store.registerStore());
+    if (!run->manager->load()) fail("cannot load " + dir);
+    run->manager->account = "bench";
     return run;
 }
 
@@ -138,23 +140,23 @@ Row measure(const std::string& program, const std::string& dir, const std::strin
         const double begun = now();
         auto run = start(dir);
         startUps.push_back(now() - begun);
-        const std::string id = run->manager.crews.back()->id;
+        const std::string id = run->manager->crews.back()->id;
         const double changed = now();
-        if (run->manager.apply(phoneEdit(id, i)).outcome != Outcome::saved) fail("change failed");
+        if (run->manager->apply(phoneEdit(id, i)).outcome != Outcome::saved) fail("change failed");
         changes.push_back(now() - changed);
         // Another run saves one edit; this one then draws the main menu's figures.
         auto other = start(dir);
-        if (other->manager.apply(phoneEdit(id, 1000 + i)).outcome != Outcome::saved) {
+        if (other->manager->apply(phoneEdit(id, 1000 + i)).outcome != Outcome::saved) {
             fail("the other run's change failed");
         }
         const int today = Date::today().toDays();
         const double drawn = now();
-        run->manager.refresh();
+        run->manager->refresh();
         catchUps.push_back(now() - drawn);
-        const ExpiryCounts counts = countExpiry(run->manager, today);
+        const ExpiryCounts counts = countExpiry(*run->manager, today);
         screens.push_back(now() - drawn);
         if (counts.certs == 0 ||
-            run->manager.crews.back()->phone != "139" + std::to_string(1000 + i)) {
+            run->manager->crews.back()->phone != "139" + std::to_string(1000 + i)) {
             fail("the screen did not see the other run's change");
         }
         dues.push_back(runProgram(program, dir, {"due", "30"}, 3));
@@ -177,10 +179,6 @@ Row measure(const std::string& program, const std::string& dir, const std::strin
 }
 
 }  // namespace
-
-// The text files' start-up read, which the program's command line holds (not part of the
-// library): the register read under the folder's shared lock, as there.
-bool loadRegister(CrewManager& manager) { return manager.load(); }
 
 int main(int argc, char** argv) {
     if (argc != 5) {

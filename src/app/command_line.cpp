@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "app/history_command.h"
 #include "app/init_command.h"
 #include "app/sheet_commands.h"
 #include "auth/auth_manager.h"
@@ -14,7 +15,9 @@
 #include "model/crew_manager.h"
 #include "model/journal.h"
 #include "model/records.h"
+#include "model/register_store.h"
 #include "model/undo.h"
+#include "platform/files.h"
 #include "report/export_menu.h"
 #include "report/history.h"
 #include "screens/alert_screen.h"
@@ -121,10 +124,31 @@ bool noticeUnreadableLines(const CrewManager& manager) {
     return any;
 }
 
+// The history from the database, as journal.txt holds it; false after the message.
+bool loadHistory(Store& store, std::string& text) {
+    ReadFailure failure;
+    if (store.loadHistory(text, failure)) return true;
+    sayReadFailure(failure);
+    return false;
+}
+
+// The history command over whichever store this is: the changes of a key, or those made by an
+// account. The text files' history first gets what saves left for the next run.
+int historyCommand(Store& store, const std::string& key, const std::string& by) {
+    if (!store.database()) {
+        store.finishLeftSaves();
+        return showHistory("journal.txt", key, by);
+    }
+    std::string text;
+    if (!loadHistory(store, text)) return kFailed;
+    return showHistoryOf(linesOfText(text), key, by, "journal.txt");
+}
+
 int dueCommand(int days) {
     Store store;
-    CrewManager manager("crew.txt", "cert.txt");
-    if (!store.open() || !store.loadRegister(manager)) return kFailed;
+    if (!openStore(store)) return kFailed;
+    CrewManager manager(store.registerStore());
+    if (!loadRegister(manager)) return kFailed;
     // A list with gaps is still sent: the lines that could not be read are named above it.
     const bool gaps = noticeUnreadableLines(manager);
     const size_t listed = showDue(manager, days);
@@ -182,10 +206,10 @@ void printRestored(const ChangeResult& result, const std::vector<Change>& change
 // under the lock to the register as it is now.
 int restoreCommand(const std::string& key) {
     Store store;
-    if (!store.open()) return kFailed;
+    if (!openStore(store)) return kFailed;
     std::string account;
-    AuthManager auth("user.txt");
-    if (store.database() ? !store.loadAccounts(auth) || !loginAdministrator(auth, account)
+    AuthManager auth(store.accountStore());
+    if (store.database() ? !loadAccounts(auth) || !loginAdministrator(auth, account)
                          : !loginAdministrator("user.txt", account)) {
         return kFailed;
     }
@@ -193,7 +217,7 @@ int restoreCommand(const std::string& key) {
     std::string history;
     // A deletion whose run was killed before its history lines were written can be restored.
     store.finishLeftSaves();
-    if (store.database() && !store.loadHistory(history)) return kFailed;
+    if (store.database() && !loadHistory(store, history)) return kFailed;
     const UndoFound found =
         store.database() ? undoLatestDeletion(linesOfText(history), key, changes)
                          // a last line without its end may be one still being appended
@@ -208,8 +232,8 @@ int restoreCommand(const std::string& key) {
         case UndoFound::changes:
             break;
     }
-    CrewManager manager("crew.txt", "cert.txt");
-    if (!store.loadRegister(manager)) return kFailed;
+    CrewManager manager(store.registerStore());
+    if (!loadRegister(manager)) return kFailed;
     noticeUnreadableLines(manager);
     manager.account = account;
     const ChangeResult result = manager.apply(changes);
@@ -234,7 +258,7 @@ int sheetCommand(const std::vector<std::string>& args, char** argv) {
     const std::string path = argv[at + 2];
     const std::string shown = screenText(args[at + 1]);
     Store store;
-    if (!store.open()) return kFailed;
+    if (!openStore(store)) return kFailed;
     return importing ? importCommand(store, sheet, path, shown, checkOnly)
                      : exportCommand(store, sheet, path, shown);
 }
@@ -254,15 +278,57 @@ int dbCommand(const std::vector<std::string>& args, char** argv) {
 
 }  // namespace
 
+bool openStore(Store& store, bool needTables) {
+    if (store.open(needTables)) return true;
+    if (!store.refusal().empty()) std::cout << store.refusal() << "\n";
+    return false;
+}
+
+void sayReadFailure(const ReadFailure& failure) {
+    if (failure.kind == ReadFailure::busy) {
+        std::cout << "数据库繁忙，请稍后再试。\n";
+    } else {
+        std::cout << "无法读取数据库：" << failure.message << "\n";
+    }
+}
+
 bool loadRegister(CrewManager& manager) {
     if (manager.load()) return true;
-    if (manager.unreadableFile == manager.certFile) {
-        std::cout << "无法读取证书文件 " << manager.certFile << "，程序退出。\n";
-    } else {
-        std::cout << "无法打开船员档案 " << manager.crewFile << "，程序退出。\n";
+    switch (manager.readFailure.kind) {
+        case ReadFailure::certFile:
+            std::cout << "无法读取证书文件 " << manager.certFile << "，程序退出。\n";
+            break;
+        case ReadFailure::crewFile:
+            std::cout << "无法打开船员档案 " << manager.crewFile << "，程序退出。\n";
+            break;
+        default:
+            sayReadFailure(manager.readFailure);
+            break;
     }
     return false;
 }
+
+bool loadAccounts(AuthManager& auth) {
+    if (auth.load()) return true;
+    if (auth.readFailure.kind != ReadFailure::accountFile) {
+        sayReadFailure(auth.readFailure);
+        return false;
+    }
+    std::cout << "无法打开用户数据文件 " << auth.userFile << "，程序退出。\n";
+    // A folder without accounts is most likely one where no register was made yet.
+    if (!entryExists(auth.userFile)) {
+        std::cout << std::flush;
+        std::cerr << "新的登记册请先运行：brevinor init\n";
+    }
+    return false;
+}
+
+#ifndef BREVINOR_DATABASE
+int runDbCommand(const std::string&, const std::string&, const std::string&) {
+    std::cout << "此版本不支持数据库。\n";
+    return 1;
+}
+#endif
 
 // Lines of the data files that make no record are named once at start-up: the next save moves
 // them out of the data file.
@@ -320,10 +386,10 @@ int runCommand(int argc, char** argv) {
             return refuse("--by 之后缺少账号。");
         }
         Store store;
-        if (!store.open()) return kFailed;
+        if (!openStore(store)) return kFailed;
         // The journal is read while other runs append, once what saves left is finished.
-        if (byAccount) return store.showHistory("", args[2]);
-        return store.showHistory(args.size() == 2 ? args[1] : "", "");
+        if (byAccount) return historyCommand(store, "", args[2]);
+        return historyCommand(store, args.size() == 2 ? args[1] : "", "");
     }
     if (command == "due") {
         int days = 30;
@@ -340,8 +406,9 @@ int runCommand(int argc, char** argv) {
                           " 的报表（可选 crew、certs、alerts、summary）。");
         }
         Store store;
-        CrewManager manager("crew.txt", "cert.txt");
-        if (!store.open() || !store.loadRegister(manager)) return kFailed;
+        if (!openStore(store)) return kFailed;
+        CrewManager manager(store.registerStore());
+        if (!loadRegister(manager)) return kFailed;
         return report(manager, ReportNotice::fileName) ? kDone : kFailed;
     }
     if (command == "import" || command == "export") return sheetCommand(args, argv);

@@ -253,7 +253,10 @@ const char* const kBusy = "数据库繁忙，请稍后再试。";
 
 // The database brevinor.conf names, connected; false after the message.
 bool openDatabase(Store& store, bool needTables) {
-    if (!store.open(needTables)) return false;
+    if (!store.open(needTables)) {
+        if (!store.refusal().empty()) std::cout << store.refusal() << "\n";
+        return false;
+    }
     if (store.database()) return true;
     std::cout << "brevinor.conf 中没有指定数据库（database = 连接串）。\n";
     return false;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "app/command_line.h"
 #include "auth/password.h"
 #include "console/cause_line.h"
 #include "console/console.h"
@@ -62,7 +63,7 @@ bool prepareTables(Store& store) {
 
 int initCommand(bool demo) {
     Store store;  // the folder, or the database brevinor.conf names
-    if (!store.open(false)) return kNothingDone;
+    if (!openStore(store, false)) return kNothingDone;
     bool has = false;
     if (!lookForRegister(store, has)) return kNothingDone;
     if (has) return refuseRegisterThere();

@@ -49,21 +49,9 @@ int runMenus() {
     clearScreen();
 
     Store store;  // the text files, or the database brevinor.conf names
-    if (!store.open()) return 1;
-    AuthManager auth("user.txt");
-    if (store.database()) {
-        if (!store.loadAccounts(auth)) return 1;
-    } else if (!auth.load()) {
-        std::cout << "无法打开用户数据文件 "
-                  << "user.txt"
-                  << "，程序退出。\n";
-        // A folder without accounts is most likely one where no register was made yet.
-        if (!entryExists("user.txt")) {
-            std::cout << std::flush;
-            std::cerr << "新的登记册请先运行：brevinor init\n";
-        }
-        return 1;
-    }
+    if (!openStore(store)) return 1;
+    AuthManager auth(store.accountStore());
+    if (!loadAccounts(auth)) return 1;
     const User* found = auth.login();
     if (found == nullptr) {
         std::cout << "\n登录失败次数过多，系统退出。\n";
@@ -73,9 +61,9 @@ int runMenus() {
     const User user = *found;
     auth.account = user.account;
 
-    CrewManager manager("crew.txt", "cert.txt");
+    CrewManager manager(store.registerStore());
     manager.account = user.account;
-    if (!store.loadRegister(manager)) return 1;
+    if (!loadRegister(manager)) return 1;
     if (noticeRejectedLines(manager)) waitEnter();
     // Lines that another run's files bring later are named the same way, before a screen.
     manager.onUnreadableLines = [&manager] {

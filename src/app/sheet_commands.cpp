@@ -6,6 +6,7 @@
 #include "auth/auth_manager.h"
 #include "auth/command_login.h"
 #include "console/cause_line.h"
+#include "model/additions.h"
 #include "model/crew_manager.h"
 #include "model/entry_rules.h"
 #include "model/journal.h"
@@ -57,7 +58,7 @@ bool reportColumns(const ColumnMap& columns) {
 int addRows(Sheet sheet, ImportPlan& plan, CrewManager& manager) {
     const size_t count = plan.additions.size();
     if (count > 0) {
-        const ChangeResult result = manager.addAll(plan.additions);
+        const ChangeResult result = manager.apply(plan.additions);
         if (result.outcome == Outcome::saveFailed) {
             std::cout << (result.busy ? "数据库繁忙，请稍后再试。\n"
                                       : "  保存失败，未导入任何记录。\n");
@@ -90,8 +91,8 @@ int addRows(Sheet sheet, ImportPlan& plan, CrewManager& manager) {
 // The register of a command, which ends the run: the system takes its million records back at
 // once with the process, where freeing them one by one would take a tenth of the time reading
 // them took.
-CrewManager& commandRegister() {
-    static CrewManager* const manager = new CrewManager("crew.txt", "cert.txt");
+CrewManager& commandRegister(Store& store) {
+    static CrewManager* const manager = new CrewManager(store.registerStore());
     return *manager;
 }
 
@@ -110,14 +111,14 @@ bool sheetNamed(const std::string& word, Sheet& sheet) {
 }
 
 int exportCommand(Store& store, Sheet sheet, const std::string& path, const std::string& shown) {
-    CrewManager& manager = commandRegister();
+    CrewManager& manager = commandRegister(store);
     // A sheet written over the register's own files would leave nothing to log in with or to
     // read back.
     if (isRegisterFile(path, manager.crewFile, manager.certFile)) {
         std::cout << "  不能导出到 " << shown << "：它是登记册自己的文件。\n";
         return kNothingDone;
     }
-    if (!store.loadRegister(manager)) return kNothingDone;
+    if (!loadRegister(manager)) return kNothingDone;
     if (!exportSheet(sheet, manager, path)) {
         std::cout << "  无法写入文件 " << shown << "。\n";
         return kNothingDone;
@@ -129,10 +130,9 @@ int exportCommand(Store& store, Sheet sheet, const std::string& path, const std:
 int importCommand(Store& store, Sheet sheet, const std::string& path, const std::string& shown,
                   bool checkOnly) {
     std::string account;
-    AuthManager auth("user.txt");
-    if (!checkOnly &&
-        (store.database() ? !store.loadAccounts(auth) || !loginAdministrator(auth, account)
-                          : !loginAdministrator("user.txt", account))) {
+    AuthManager auth(store.accountStore());
+    if (!checkOnly && (store.database() ? !loadAccounts(auth) || !loginAdministrator(auth, account)
+                                        : !loginAdministrator("user.txt", account))) {
         return kNothingDone;
     }
     SheetFile file;
@@ -152,8 +152,8 @@ int importCommand(Store& store, Sheet sheet, const std::string& path, const std:
                   << " 不是 CSV 文件（看来是 UTF-16 文本）：请另存为“CSV UTF-8（逗号分隔）”。\n";
         return kNothingDone;
     }
-    CrewManager& manager = commandRegister();
-    if (!store.loadRegister(manager)) return kNothingDone;
+    CrewManager& manager = commandRegister(store);
+    if (!loadRegister(manager)) return kNothingDone;
     manager.account = account;
 
     const bool progress = file.lineEnds() > kProgressRows && stdoutIsTerminal();

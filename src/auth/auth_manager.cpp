@@ -6,12 +6,6 @@
 
 #include "auth/password.h"
 #include "console/console.h"
-#include "model/journal.h"
-#include "model/register_database.h"
-#include "storage/account_text.h"
-#include "storage/file_store.h"
-#include "storage/line_reader.h"
-#include "storage/transaction.h"
 
 namespace {
 
@@ -48,24 +42,19 @@ LoginCost loginCost(const std::vector<User>& users) {
 const char* roleWord(int role) { return role == 1 ? "管理员" : "操作员"; }
 
 AuthManager::AuthManager(const std::string& userFile)
-    : userFile(userFile), files_(std::make_unique<AccountFiles>(*this)) {}
+    : userFile(userFile), own_(folderAccounts()), store_(*own_) {}
+
+AuthManager::AuthManager(AccountStore& store, const std::string& userFile)
+    : userFile(userFile), store_(store) {}
 
 AuthManager::~AuthManager() = default;
 
-bool AuthManager::load() { return files_->load(); }
-
-bool AuthManager::loadText(std::string_view text) {
-    AccountsRead read;
-    readAccounts(linesOfText(text), read);
-    users = std::move(read.users);
-    lockedAccounts = std::move(read.locked);
-    return read.upgraded;
+bool AuthManager::load() {
+    readFailure = ReadFailure();
+    return store_.load(*this, readFailure);
 }
 
-void AuthManager::refresh() {
-    if (database != nullptr) return database->refresh();
-    files_->refresh();
-}
+void AuthManager::refresh() { store_.catchUp(*this); }
 
 User* AuthManager::login() {
     std::cout << '\n';
@@ -91,17 +80,14 @@ User* AuthManager::login() {
     }
 }
 
-bool AuthManager::save() { return database == nullptr && files_->saveAll(); }
+bool AuthManager::save() { return store_.saveAll(*this); }
 
 void AuthManager::renewToken(User& user, const std::string& password) {
     if (tokenRounds(user.password) == kPasswordIterations) return;
     const std::string token = hashPassword(password);
     if (token.empty()) return;
-    if (database == nullptr) return files_->renewToken(user, token);
-    if (database->renewToken(user.account, user.password, token)) user.password = token;
+    store_.renewToken(*this, user, token);
 }
-
-std::string AuthManager::text() const { return accountsText(users); }
 
 ChangeResult applyAccountChange(std::vector<User>& users, const AccountChange& change) {
     ChangeResult result;
@@ -120,21 +106,7 @@ ChangeResult applyAccountChange(std::vector<User>& users, const AccountChange& c
     return result;
 }
 
-ChangeResult AuthManager::apply(const AccountChange& change) {
-    if (database != nullptr) return database->apply(*this, change);
-    const auto toStore = [&](const ChangeResult&) {
-        // The history names the account and its role, never a password or its token.
-        const bool adding = change.kind == AccountChange::addAccount;
-        StoredChange stored;
-        stored.account = &change;
-        stored.entries.push_back(journalEntry(
-            journalTime(), account, adding ? JournalAction::addAccount : JournalAction::setPassword,
-            change.account, "", adding ? change.account + "\t" + std::to_string(change.role) : ""));
-        return stored;
-    };
-    return transact(
-        *files_, [&] { return applyAccountChange(users, change); }, toStore);
-}
+ChangeResult AuthManager::apply(const AccountChange& change) { return store_.apply(*this, change); }
 
 User* findLogin(std::vector<User>& users, const std::string& account, const std::string& password,
                 bool (*verify)(const std::string& password, const std::string& token, int rounds)) {

@@ -6,10 +6,7 @@
 #include <vector>
 
 #include "model/change.h"
-
-class AccountFiles;
-
-class RegisterDatabase;
+#include "model/register_store.h"
 
 struct User {
     std::string account;
@@ -32,18 +29,21 @@ class AuthManager {
     // Clear passwords were found but the file could not be rewritten without them; the login
     // screen says so.
     bool clearPasswordsKept = false;
-    // The accounts were read from this database, which makes every change and brings memory
-    // up to date: the account file is neither read again nor written. Null for the file.
-    RegisterDatabase* database = nullptr;
+    // After a failed load: why.
+    ReadFailure readFailure;
 
+    // The accounts kept in this file of a folder.
     explicit AuthManager(const std::string& userFile);
+    // The accounts kept in this store, which outlives them; the file name is the one a
+    // folder's store uses and the messages show.
+    explicit AuthManager(AccountStore& store, const std::string& userFile = "user.txt");
     ~AuthManager();
     AuthManager(const AuthManager&) = delete;
     AuthManager& operator=(const AuthManager&) = delete;
 
-    // Reads the account file; a clear password found there is hashed at once and the file
-    // rewritten without it. A damaged token is kept as it is. False when the file cannot be
-    // read.
+    // Reads the accounts from the store; a clear password found in the file is hashed at once
+    // and the file rewritten without it. A damaged token is kept as it is. False when they
+    // cannot be read (readFailure says why).
     bool load();
     // The login dialogue: three attempts; the matching account or null.
     User* login();
@@ -53,7 +53,8 @@ class AuthManager {
     // Replaces the account file whole; on failure it keeps its old content.
     bool save();
     // The accounts read from the file's content held in memory (true when clear passwords were
-    // hashed), and the content a save writes: the file format without the file system.
+    // hashed), and the content a save writes: the file format without the file system
+    // (storage/account_text.cpp).
     bool loadText(std::string_view text);
     std::string text() const;
     // Reads the file again when another run has saved it since this run last read or wrote it.
@@ -62,9 +63,12 @@ class AuthManager {
     // (storage/transaction.h has the steps): saved, saveFailed, keyTaken (the account exists)
     // or notFound.
     ChangeResult apply(const AccountChange& change);
+    // Whether the accounts are kept in a database rather than in the file.
+    bool inDatabase() const { return store_.database(); }
 
   private:
-    std::unique_ptr<AccountFiles> files_;
+    std::unique_ptr<AccountStore> own_;  // the folder's, when made from a file name
+    AccountStore& store_;
 };
 
 // Applies an account change to the accounts in memory only: saved, keyTaken or notFound.

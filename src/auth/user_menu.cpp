@@ -21,8 +21,8 @@ bool refuseEmptyPassword(const std::string& password) {
 
 // The database store writes no user.txt: its messages name the database instead.
 void printSaveFailed(const AuthManager& auth) {
-    std::cout << (auth.database != nullptr ? "  保存失败，数据库暂时无法写入。\n"
-                                           : "  保存失败，请检查文件是否被占用。\n");
+    std::cout << (auth.inDatabase() ? "  保存失败，数据库暂时无法写入。\n"
+                                    : "  保存失败，请检查文件是否被占用。\n");
 }
 
 bool hasAccount(const AuthManager& auth, const std::string& account) {
@@ -36,8 +36,7 @@ bool hasAccount(const AuthManager& auth, const std::string& account) {
 void printOutcome(const AuthManager& auth, const ChangeResult& result, const char* done) {
     switch (result.outcome) {
         case Outcome::saved:
-            std::cout << done << (auth.database != nullptr ? "数据库" : " " + auth.userFile)
-                      << "。\n";
+            std::cout << done << (auth.inDatabase() ? "数据库" : " " + auth.userFile) << "。\n";
             if (result.journalFailed) {
                 std::cout << kJournalNotice;
                 sayCause(result.cause);

@@ -19,3 +19,13 @@ void reserveLarge(List& list, size_t entries) {
     list.reserve(entries);
     preferLargePages(list.data(), list.capacity() * sizeof(typename List::value_type));
 }
+
+// Asks the processor to bring the memory at this address into its cache ahead of a read: a walk
+// over a million records that lie far apart asks a few ahead. Nothing where it cannot be asked.
+inline void prefetchRead(const void* address) {
+#if defined(__GNUC__) || defined(__clang__)
+    __builtin_prefetch(address);
+#else
+    (void)address;
+#endif
+}

@@ -78,7 +78,7 @@ void addCrewUI(CrewManager& manager) {
 
     const Change change{Change::addCrew, id, {id, name, gender, birthDate.toString(), rank, phone}};
     // The database store writes no crew.txt: the outcome names where the record went.
-    const bool database = manager.database != nullptr;
+    const bool database = manager.inDatabase();
     const std::string done = database ? "  新增成功，已保存到数据库。\n"
                                       : "  新增成功，已保存到 " + manager.crewFile + "。\n";
     const char* failed =

@@ -42,3 +42,13 @@ std::string accountsText(const std::vector<User>& users) {
     }
     return text;
 }
+
+bool AuthManager::loadText(std::string_view text) {
+    AccountsRead read;
+    readAccounts(linesOfText(text), read);
+    users = std::move(read.users);
+    lockedAccounts = std::move(read.locked);
+    return read.upgraded;
+}
+
+std::string AuthManager::text() const { return accountsText(users); }

@@ -1,9 +1,12 @@
 #include "storage/file_store.h"
 
 #include <functional>
+#include <memory>
 #include <utility>
 
 #include "auth/auth_manager.h"
+#include "model/additions.h"
+#include "model/change_history.h"
 #include "model/crew_manager.h"
 #include "storage/account_text.h"
 #include "storage/paired_commit.h"
@@ -76,7 +79,7 @@ bool FolderStore::write(StoredChange& change, bool& journalFailed) {
     return saveLocked(linesOf(change), change.moreLines, journalFailed, true);
 }
 
-bool FolderStore::saveAll() {
+bool FolderStore::saveWhole() {
     if (!lock()) return false;
     bool journalFailed = false;
     const bool saved = saveLocked({}, {}, journalFailed, false);
@@ -84,69 +87,139 @@ bool FolderStore::saveAll() {
     return saved;
 }
 
+std::unique_ptr<RegisterStore> folderRegister() { return std::make_unique<RegisterFiles>(); }
+
+std::unique_ptr<AccountStore> folderAccounts() { return std::make_unique<AccountFiles>(); }
+
 // The register.
 
+const std::string& RegisterFiles::crewFile() const { return manager_->crewFile; }
+const std::string& RegisterFiles::certFile() const { return manager_->certFile; }
+
 std::vector<std::string> RegisterFiles::folderFiles() const {
-    return {manager_.crewFile, manager_.certFile, fileBeside(manager_.crewFile, "user.txt")};
+    return {crewFile(), certFile(), fileBeside(crewFile(), "user.txt")};
 }
 
-bool RegisterFiles::load() {
+bool RegisterFiles::load(CrewManager& manager, ReadFailure& failure) {
+    manager_ = &manager;
+    return read(failure);
+}
+
+bool RegisterFiles::read(ReadFailure& failure) {
     finishLeftSaves(folderFiles());
     // Readers share the lock, so no save replaces one file while the other is read. Where no
     // lock can be had (a folder no one may write), no one can save either.
     FileLock shared;
-    lockFolder(shared, manager_.crewFile, false);
-    return loadLocked();
+    lockFolder(shared, crewFile(), false);
+    if (loadLocked()) return true;
+    failure.kind =
+        manager_->unreadableFile == certFile() ? ReadFailure::certFile : ReadFailure::crewFile;
+    return false;
 }
 
 bool RegisterFiles::loadLocked() {
     const std::vector<FileStamp> stamps = ownStamps();
     const RegisterRead read =
-        readRegister(linesOfFile(manager_.crewFile), linesOfFile(manager_.certFile), manager_);
+        readRegister(linesOfFile(crewFile()), linesOfFile(certFile()), *manager_);
     if (read != RegisterRead::ok) {
-        manager_.unreadableFile =
-            read == RegisterRead::crewUnreadable ? manager_.crewFile : manager_.certFile;
+        manager_->unreadableFile = read == RegisterRead::crewUnreadable ? crewFile() : certFile();
         return false;
     }
-    manager_.unsaved_.clear();  // another run's register replaces changes that were never saved
-    ++manager_.reads_;
-    manager_.unreadableFile.clear();
+    unsaved_.clear();  // another run's register replaces changes that were never saved
+    ++reads_;
+    manager_->unreadableFile.clear();
     seen_ = stamps;
     return true;
 }
 
-bool RegisterFiles::refresh() {
-    if (!stale() && !stampOf(commitPathOf(manager_.crewFile)).exists) return false;
-    return load();
+bool RegisterFiles::catchUp(CrewManager& manager) {
+    manager_ = &manager;
+    if (!stale() && !stampOf(commitPathOf(crewFile())).exists) return false;
+    ReadFailure failure;
+    return read(failure);
+}
+
+ChangeResult RegisterFiles::apply(CrewManager& manager, const std::vector<Change>& changes) {
+    manager_ = &manager;
+    const auto toStore = [&](const ChangeResult& result) {
+        unsaved_.insert(unsaved_.end(), result.records.begin(), result.records.end());
+        StoredChange stored;
+        stored.changes = &changes;
+        stored.records = &unsaved_;
+        stored.entries = historyOf(unsaved_, manager.account);
+        return stored;
+    };
+    ChangeResult result = transact(
+        *this, [&] { return applyChange(manager, changes); }, toStore);
+    if (result.outcome == Outcome::saved) unsaved_.clear();
+    return result;
+}
+
+ChangeResult RegisterFiles::apply(CrewManager& manager, Additions& additions) {
+    manager_ = &manager;
+    const size_t readsBefore = reads_;
+    Added added;
+    bool applied = false;
+    // Earlier changes whose save failed are written first, then a line for each record added.
+    const auto toStore = [&](const ChangeResult&) {
+        StoredChange stored;
+        stored.records = &unsaved_;
+        stored.entries = historyOf(unsaved_, manager.account);
+        stored.moreLines = historyOf(manager, added, manager.account);
+        return stored;
+    };
+    ChangeResult result = transact(
+        *this,
+        [&] {
+            const ChangeResult placed =
+                applyChange(manager, additions, reads_ != readsBefore, added);
+            applied = placed.outcome == Outcome::saved;
+            return placed;
+        },
+        toStore);
+    if (result.outcome == Outcome::saved) {
+        unsaved_.clear();
+    } else if (applied) {
+        // A change that could not be saved stays in memory; the next save writes it.
+        const std::vector<RecordChange> records = recordsOf(manager, added);
+        unsaved_.insert(unsaved_.end(), records.begin(), records.end());
+    }
+    return result;
+}
+
+bool RegisterFiles::saveAll(CrewManager& manager) {
+    manager_ = &manager;
+    return saveWhole();
 }
 
 bool RegisterFiles::saveLocked(std::string lines, const TextPieces& more, bool& journalFailed,
                                bool checkCurrent) {
-    const std::string& crewFile = manager_.crewFile;
-    const std::string& certFile = manager_.certFile;
+    CrewManager& manager = *manager_;
     removeLeftovers(folderFiles());
 
     // Both files are complete on disk before either replaces its old self.
     StagedFile crewOut;
-    if (!crewOut.open(crewFile, dataFileOwnership(crewFile)) || !writeCrewFile(crewOut, manager_)) {
+    if (!crewOut.open(crewFile(), dataFileOwnership(crewFile())) ||
+        !writeCrewFile(crewOut, manager)) {
         return false;
     }
     StagedFile certOut;
-    if (!certOut.open(certFile, dataFileOwnership(certFile)) || !writeCertFile(certOut, manager_)) {
+    if (!certOut.open(certFile(), dataFileOwnership(certFile())) ||
+        !writeCertFile(certOut, manager)) {
         return false;
     }
     // Lines no record was made of leave the data files only once they are kept elsewhere, and
     // only by a run that still holds the folder's lock.
     const std::string time = journalTime();
-    if (!lock_.stillHeld() || !keepRejected(crewFile, manager_.crewRejected, time) ||
-        !keepRejected(certFile, manager_.certRejected, time)) {
+    if (!lock_.stillHeld() || !keepRejected(crewFile(), manager.crewRejected, time) ||
+        !keepRejected(certFile(), manager.certRejected, time)) {
         return false;
     }
     std::string moved;
     for (const std::vector<std::string>* rejected :
-         {&manager_.crewRejected, &manager_.certRejected}) {
+         {&manager.crewRejected, &manager.certRejected}) {
         for (const std::string& line : *rejected) {
-            moved += journalLineOf(movedLine(time, manager_.account, line));
+            moved += journalLineOf(movedLine(time, manager.account, line));
             moved += kLineEnd;
         }
     }
@@ -154,63 +227,82 @@ bool RegisterFiles::saveLocked(std::string lines, const TextPieces& more, bool& 
     // A save made from a register read under this lock is made from the files still there.
     const std::function<bool()> stillCurrent = [this] { return !stale(); };
     const SaveResult saved =
-        commitSave(lock_, crewFile, {&crewOut, &certOut}, allLines(lines, more, moved),
+        commitSave(lock_, crewFile(), {&crewOut, &certOut}, allLines(lines, more, moved),
                    checkCurrent ? stillCurrent : std::function<bool()>());
     if (!saved.saved) return false;
     journalFailed = saved.journalFailed;
-    manager_.crewRejected.clear();
-    manager_.certRejected.clear();
-    manager_.crewRejectedLines.clear();
-    manager_.certRejectedLines.clear();
+    manager.crewRejected.clear();
+    manager.certRejected.clear();
+    manager.crewRejectedLines.clear();
+    manager.certRejectedLines.clear();
     seen_ = ownStamps();
     return true;
 }
 
 // The accounts.
 
+const std::string& AccountFiles::userFile() const { return auth_->userFile; }
+
 std::vector<std::string> AccountFiles::folderFiles() const {
-    return {auth_.userFile, fileBeside(auth_.userFile, "crew.txt"),
-            fileBeside(auth_.userFile, "cert.txt")};
+    return {userFile(), fileBeside(userFile(), "crew.txt"), fileBeside(userFile(), "cert.txt")};
 }
 
 bool AccountFiles::loadLocked() {
     const std::vector<FileStamp> stamps = ownStamps();
     AccountsRead read;
-    if (!readAccounts(linesOfFile(auth_.userFile), read)) return false;
-    auth_.users = std::move(read.users);
-    auth_.lockedAccounts = std::move(read.locked);
+    if (!readAccounts(linesOfFile(userFile()), read)) return false;
+    auth_->users = std::move(read.users);
+    auth_->lockedAccounts = std::move(read.locked);
     upgraded_ = read.upgraded;
     onlyAccountLines_ = read.onlyAccountLines;
     seen_ = stamps;
     return true;
 }
 
-bool AccountFiles::load() {
+bool AccountFiles::load(AuthManager& auth, ReadFailure& failure) {
+    auth_ = &auth;
     {
         FileLock shared;
-        lockFolder(shared, auth_.userFile, false);
-        if (!loadLocked()) return false;
+        lockFolder(shared, userFile(), false);
+        if (!loadLocked()) {
+            failure.kind = ReadFailure::accountFile;
+            return false;
+        }
     }
     if (!upgraded_) return true;
     // A clear password must not stay on disk; when it has to, the login screen says so. A file
     // with a line that is no account line is not an account file that lost its way: it is
     // never rewritten.
     bool journalFailed = false;
-    auth_.clearPasswordsKept = !onlyAccountLines_ || !lockFolder(lock_, auth_.userFile, true) ||
-                               (stale() && !loadLocked()) || !onlyAccountLines_ ||
-                               !saveLocked({}, {}, journalFailed, true);
+    auth.clearPasswordsKept = !onlyAccountLines_ || !lockFolder(lock_, userFile(), true) ||
+                              (stale() && !loadLocked()) || !onlyAccountLines_ ||
+                              !saveLocked({}, {}, journalFailed, true);
     unlock();
     return true;
 }
 
-void AccountFiles::refresh() {
+void AccountFiles::catchUp(AuthManager& auth) {
+    auth_ = &auth;
     if (!stale()) return;
     FileLock shared;
-    lockFolder(shared, auth_.userFile, false);
+    lockFolder(shared, userFile(), false);
     loadLocked();
 }
 
-void AccountFiles::renewToken(User& user, const std::string& token) {
+ChangeResult AccountFiles::apply(AuthManager& auth, const AccountChange& change) {
+    auth_ = &auth;
+    const auto toStore = [&](const ChangeResult&) {
+        StoredChange stored;
+        stored.account = &change;
+        stored.entries.push_back(historyOf(change, auth.account));
+        return stored;
+    };
+    return transact(
+        *this, [&] { return applyAccountChange(auth.users, change); }, toStore);
+}
+
+void AccountFiles::renewToken(AuthManager& auth, User& user, const std::string& token) {
+    auth_ = &auth;
     if (!lock()) return;
     // Only the file this run read: a file another run changed meanwhile keeps the old token
     // until the next login.
@@ -223,15 +315,19 @@ void AccountFiles::renewToken(User& user, const std::string& token) {
     unlock();
 }
 
+bool AccountFiles::saveAll(AuthManager& auth) {
+    auth_ = &auth;
+    return saveWhole();
+}
+
 bool AccountFiles::saveLocked(std::string lines, const TextPieces& more, bool& journalFailed,
                               bool checkCurrent) {
-    const std::string& userFile = auth_.userFile;
     removeLeftovers(folderFiles());
     // The account file holds password tokens: no bits for others, and the staged copy is this
     // run's alone until it is finished.
     StagedFile out;
-    const std::string content = accountsText(auth_.users);
-    if (!out.open(userFile, accountFileOwnership(userFile)) ||
+    const std::string content = accountsText(auth_->users);
+    if (!out.open(userFile(), accountFileOwnership(userFile())) ||
         !out.write(content.data(), content.size()) || !out.finish()) {
         return false;
     }
@@ -239,7 +335,7 @@ bool AccountFiles::saveLocked(std::string lines, const TextPieces& more, bool& j
     // The file must still be the one this run read (another run's save came first, or
     // someone replaced it while the lock was lost).
     const SaveResult saved =
-        commitSave(lock_, userFile, {&out}, allLines(lines, more, none),
+        commitSave(lock_, userFile(), {&out}, allLines(lines, more, none),
                    checkCurrent ? std::function<bool()>([this] { return !stale(); })
                                 : std::function<bool()>());
     if (!saved.saved) return false;

@@ -3,12 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "model/register_store.h"
 #include "platform/files.h"
 #include "storage/transaction.h"
-
-class AuthManager;
-class CrewManager;
-struct User;
 
 // The text files of the working folder as a store: crew.txt and cert.txt for the register,
 // user.txt for the accounts, journal.txt for the history, all under brevinor.lock, saved
@@ -32,7 +29,7 @@ class FolderStore : public ChangeStore {
     bool catchUp() override;
     bool write(StoredChange& change, bool& journalFailed) override;
     // Writes the whole content from memory, with no history lines.
-    bool saveAll();
+    bool saveWhole();
 
   protected:
     // `ownFiles`: how many of the folder's files, first in folderFiles(), this store reads.
@@ -61,19 +58,27 @@ class FolderStore : public ChangeStore {
     size_t ownFiles_;
 };
 
-class RegisterFiles : public FolderStore {
+// The register's files, those the manager names (crew.txt and cert.txt), beside the accounts'
+// user.txt.
+class RegisterFiles : public FolderStore, public RegisterStore {
   public:
-    explicit RegisterFiles(CrewManager& manager) : FolderStore(2), manager_(manager) {}
+    RegisterFiles() : FolderStore(2) {}
 
     // Reads both files under the folder's shared lock, finishing first what saves left for the
     // next run (finishLeftSaves). False when the crew file, or a certificate file that exists,
     // cannot be read.
-    bool load();
+    bool load(CrewManager& manager, ReadFailure& failure) override;
     // Reads the files again when another run has saved since this run last read or wrote
     // them: true when it did and they were read.
-    bool refresh();
+    bool catchUp(CrewManager& manager) override;
+    // A change whose save failed stays in memory: the next save writes it and its history.
+    ChangeResult apply(CrewManager& manager, const std::vector<Change>& changes) override;
+    ChangeResult apply(CrewManager& manager, Additions& additions) override;
+    bool saveAll(CrewManager& manager) override;
+    bool database() const override { return false; }
 
   protected:
+    using FolderStore::catchUp;
     std::vector<std::string> folderFiles() const override;
     bool loadLocked() override;
     // Lines moved out of the data files to the side files are journalled too.
@@ -81,29 +86,47 @@ class RegisterFiles : public FolderStore {
                     bool checkCurrent) override;
 
   private:
-    CrewManager& manager_;
+    // Reads the files, under the shared lock.
+    bool read(ReadFailure& failure);
+
+    const std::string& crewFile() const;
+    const std::string& certFile() const;
+
+    // The register being read or written, for the steps of the transaction.
+    CrewManager* manager_ = nullptr;
+    // Changes in memory whose save failed: the history gets them with the next save.
+    std::vector<RecordChange> unsaved_;
+    // How many times the files were read: another run's save read in the middle of a change.
+    size_t reads_ = 0;
 };
 
-class AccountFiles : public FolderStore {
+// The account file the accounts name (user.txt).
+class AccountFiles : public FolderStore, public AccountStore {
   public:
-    explicit AccountFiles(AuthManager& auth) : FolderStore(1), auth_(auth) {}
+    AccountFiles() : FolderStore(1) {}
 
     // Reads the account file; a clear password found there is hashed at once and the file
     // rewritten without it (clearPasswordsKept says when it could not be).
-    bool load();
-    void refresh();
-    // Puts a new token in place of the user's, only in the file this run read; on failure the
-    // user keeps the old one.
-    void renewToken(User& user, const std::string& token);
+    bool load(AuthManager& auth, ReadFailure& failure) override;
+    void catchUp(AuthManager& auth) override;
+    ChangeResult apply(AuthManager& auth, const AccountChange& change) override;
+    // Only in the file this run read: a file another run changed meanwhile keeps the old token
+    // until the next login.
+    void renewToken(AuthManager& auth, User& user, const std::string& token) override;
+    bool saveAll(AuthManager& auth) override;
+    bool database() const override { return false; }
 
   protected:
+    using FolderStore::catchUp;
     std::vector<std::string> folderFiles() const override;
     bool loadLocked() override;
     bool saveLocked(std::string lines, const TextPieces& more, bool& journalFailed,
                     bool checkCurrent) override;
 
   private:
-    AuthManager& auth_;
+    const std::string& userFile() const;
+
+    AuthManager* auth_ = nullptr;
     bool upgraded_ = false;
     // Every line read that is not blank was an account line.
     bool onlyAccountLines_ = true;

@@ -3,6 +3,8 @@
 #include <functional>
 
 #include "auth/auth_manager.h"
+#include "model/additions.h"
+#include "model/change_history.h"
 #include "model/crew_manager.h"
 #include "model/crew_register.h"
 #include "model/journal.h"
@@ -10,6 +12,7 @@
 #include "storage/pg_connection.h"
 #include "storage/pg_load.h"
 #include "storage/pg_memory.h"
+#include "storage/pg_register_copy.h"
 #include "storage/pg_schema.h"
 #include "storage/pg_sql_changes.h"
 #include "storage/pg_write.h"
@@ -23,6 +26,39 @@ constexpr int kAttempts = 5;
 bool retryable(const PgResult& result) {
     const std::string state = result.state();
     return state == "40001" || state == "40P01";
+}
+
+// Why a read of the database failed: a lock another session holds too long, or a statement past
+// its time limit, is a busy database, to be tried again.
+bool readFailed(const PgConnection& db, bool busy, const std::string& error, ReadFailure& failure) {
+    failure.kind = busy || db.busy() ? ReadFailure::busy : ReadFailure::database;
+    failure.message = error;
+    return false;
+}
+
+// A copy further behind than this is read from the server again: past it, applying the rows
+// would cost more than reading the register.
+constexpr long long kMostRowsToCatchUp = 200000;
+// A copy that needed more rows than this to catch up is written anew.
+constexpr size_t kRowsBeforeRewrite = 2000;
+
+// The register from the copy and the history rows since it, inside the caller's snapshot, whose
+// last row is `last`: false when there is no copy of use, memory then to be read from the
+// server. rowsApplied counts the rows the copy was behind.
+bool loadFromCopy(PgConnection& db, const std::string& path, long long last, CrewManager& manager,
+                  size_t& rowsApplied) {
+    long long id = 0;
+    std::string mark;
+    if (!readRegisterCopy(path, manager, id, mark)) return false;
+    std::vector<PgJournalRow> rows;
+    std::string error;
+    if (id > last || last - id > kMostRowsToCatchUp || journalRowMark(db, id) != mark ||
+        !journalRowsSince(db, id, rows, error)) {
+        return false;
+    }
+    applyJournalRows(&manager, rows);
+    rowsApplied = rows.size();
+    return true;
 }
 
 }  // namespace
@@ -46,7 +82,7 @@ class PgChangeStore : public ChangeStore {
     }
     bool catchUp() override {
         if (!begun_) return false;
-        if (reg_.catchUp()) {
+        if (reg_.applyRowsSince()) {
             reg_.noteRead(true);
             return true;
         }
@@ -132,7 +168,7 @@ bool PgRegister::begin(bool& busy) {
     return true;
 }
 
-bool PgRegister::catchUp() {
+bool PgRegister::applyRowsSince() {
     std::vector<PgJournalRow> rows;
     std::string error;
     if (!journalRowsSince(db_, lastId_, rows, error)) return false;
@@ -174,12 +210,7 @@ ChangeResult PgRegister::apply(CrewManager& manager, const std::vector<Change>& 
             StoredChange stored;
             stored.changes = &changes;
             stored.records = &applied.records;
-            const std::string time = journalTime();
-            stored.entries.reserve(applied.records.size());
-            for (const RecordChange& record : applied.records) {
-                stored.entries.push_back(journalEntry(time, manager.account, actionOf(record.kind),
-                                                      record.key, record.before, record.after));
-            }
+            stored.entries = historyOf(applied.records, manager.account);
             return stored;
         };
         result = transact(
@@ -190,6 +221,16 @@ ChangeResult PgRegister::apply(CrewManager& manager, const std::vector<Change>& 
             },
             toStore);
         if (settled(result, store)) return result;
+    }
+    return result;
+}
+
+ChangeResult PgRegister::apply(CrewManager& manager, Additions& additions) {
+    const ChangeResult result = apply(manager, changesOf(additions));
+    if (result.outcome == Outcome::saved) {
+        additions.crews.clear();
+        additions.certs.clear();
+        additions.owners.clear();
     }
     return result;
 }
@@ -211,14 +252,9 @@ ChangeResult PgRegister::apply(AuthManager& auth, const AccountChange& change) {
             }
         });
         const auto toStore = [&](const ChangeResult&) {
-            // The history names the account and its role, never a password or its token.
-            const bool adding = change.kind == AccountChange::addAccount;
             StoredChange stored;
             stored.account = &change;
-            stored.entries.push_back(journalEntry(
-                journalTime(), auth.account,
-                adding ? JournalAction::addAccount : JournalAction::setPassword, change.account, "",
-                adding ? change.account + "\t" + std::to_string(change.role) : ""));
+            stored.entries.push_back(historyOf(change, auth.account));
             return stored;
         };
         result = transact(
@@ -238,21 +274,20 @@ ChangeResult PgRegister::apply(AuthManager& auth, const AccountChange& change) {
     return result;
 }
 
-bool PgRegister::renewToken(const std::string& account, const std::string& oldToken,
-                            const std::string& token) {
+void PgRegister::renewToken(AuthManager&, User& user, const std::string& token) {
     // Memory is not brought up to date here: the caller holds one of the accounts.
     bool busy = false;
-    if (!begin(busy)) return false;
+    if (!begin(busy)) return;
     const PgResult renewed =
         db_.run("UPDATE brevinor.account SET token = $3 WHERE account = $1 AND token = $2",
-                {account, oldToken, token});
+                {user.account, user.password, token});
     bool retry = false;
     // Only the token this run read is replaced; no history row records it.
     if (!renewed.ok() || renewed.affectedRows() != 1 || !commit("", retry)) {
         rollback();
-        return false;
+        return;
     }
-    return true;
+    user.password = token;
 }
 
 void PgRegister::noteRead(bool reached) {
@@ -275,5 +310,53 @@ void PgRegister::refresh() {
             return noteRead(false);
         }
     }
-    noteRead(last == lastId_ || catchUp());
+    noteRead(last == lastId_ || applyRowsSince());
+}
+
+bool PgRegister::catchUp(CrewManager& manager) {
+    manager_ = &manager;
+    refresh();
+    return false;
+}
+
+void PgRegister::catchUp(AuthManager& auth) {
+    auth_ = &auth;
+    refresh();
+}
+
+bool PgRegister::load(AuthManager& auth, ReadFailure& failure) {
+    std::string error;
+    long long last = 0;
+    const PgResult begun = db_.run("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
+    const bool read =
+        begun.ok() && lastJournalId(db_, last, error) && loadAccounts(db_, auth, error);
+    const bool busy = db_.busy();
+    db_.run(read ? "COMMIT" : "ROLLBACK");
+    if (!read) return readFailed(db_, busy, begun.ok() ? error : begun.message(), failure);
+    auth_ = &auth;
+    seen(last);
+    return true;
+}
+
+bool PgRegister::load(CrewManager& manager, ReadFailure& failure) {
+    std::string error;
+    long long last = 0;
+    const PgResult begun = db_.run("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
+    // The whole register may take longer than a statement's time limit to read.
+    bool read = begun.ok() && db_.run(kNoStatementLimit).ok() && lastJournalId(db_, last, error);
+    size_t rowsApplied = 0;
+    const std::string copyPath = registerCopyPath(connection_);
+    const bool fromCopy = read && loadFromCopy(db_, copyPath, last, manager, rowsApplied);
+    if (read && !fromCopy) read = loadRegister(db_, manager, error);
+    if (read && auth_ != nullptr && last != lastId_) read = loadAccounts(db_, *auth_, error);
+    // A register with no history yet has no row to mark a copy with.
+    const bool writeCopy = read && last > 0 && (!fromCopy || rowsApplied > kRowsBeforeRewrite);
+    const std::string mark = writeCopy ? journalRowMark(db_, last) : "";
+    const bool busy = db_.busy();
+    db_.run(read ? "COMMIT" : "ROLLBACK");
+    if (!read) return readFailed(db_, busy, begun.ok() ? error : begun.message(), failure);
+    manager_ = &manager;
+    seen(last);
+    if (!mark.empty()) writeRegisterCopy(copyPath, manager, last, mark);
+    return true;
 }

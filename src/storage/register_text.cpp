@@ -7,6 +7,7 @@
 
 #include "model/certificate.h"
 #include "model/crew.h"
+#include "model/crew_manager.h"
 #include "model/fields.h"
 #include "model/records.h"
 #include "storage/shared_folder.h"
@@ -153,3 +154,10 @@ bool keepRejected(const std::string& dataFile, const std::vector<std::string>& l
     }
     return appendWhole(rejectedFileOf(dataFile), text, sideFileOwnership(dataFile), true);
 }
+
+void CrewManager::loadText(std::string_view crewText, std::string_view certText) {
+    readRegister(linesOfText(crewText), linesOfText(certText), *this);
+}
+
+std::string CrewManager::crewText() const { return crewTextOf(*this); }
+std::string CrewManager::certText() const { return certTextOf(*this); }

@@ -399,7 +399,7 @@ Additions importedCerts() {
     if (!manager.load()) _exit(1);
     Additions additions = importedCerts();
     if (write(ready, "x", 1) != 1) _exit(1);
-    _exit(manager.addAll(additions).outcome == Outcome::saved ? 0 : 2);
+    _exit(manager.apply(additions).outcome == Outcome::saved ? 0 : 2);
 }
 
 // The lines of a text, sorted.
@@ -440,7 +440,7 @@ TEST(CrashSafety, KilledImportsAreInTheHistoryWholeExactlyWhenTheyAreOnDisk) {
         ASSERT_TRUE(manager.load());
         Additions additions = importedCerts();
         const double start = seconds();
-        ASSERT_EQ(manager.addAll(additions).outcome, Outcome::saved);
+        ASSERT_EQ(manager.apply(additions).outcome, Outcome::saved);
         importTime = seconds() - start;
         imported = dir.read("cert.txt");
         ASSERT_EQ(sortedLines(imported).size(), static_cast<size_t>(kImportCerts));

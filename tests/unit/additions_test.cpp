@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "model/crew_manager.h"
-#include "model/fields.h"
 #include "model/records.h"
 #include "platform/files.h"
 #include "temp_dir.h"
@@ -59,20 +58,6 @@ Additions additions() {
     return list;
 }
 
-std::vector<Change> changesOf(const Additions& list) {
-    std::vector<Change> changes;
-    const auto add = [&](Change::Kind kind, const std::string& key, const std::string& line) {
-        std::vector<std::string_view> fields;
-        splitFields(line, fields);
-        Change change{kind, key, {}};
-        for (std::string_view field : fields) change.fields.push_back(std::string(field));
-        changes.push_back(change);
-    };
-    for (const auto& crew : list.crews) add(Change::addCrew, crew->id, crewLineOf(*crew));
-    for (const auto& cert : list.certs) add(Change::addCert, cert->certNo, certLineOf(*cert));
-    return changes;
-}
-
 }  // namespace
 
 TEST(Additions, WriteWhatTheListOfChangesWrites) {
@@ -80,7 +65,7 @@ TEST(Additions, WriteWhatTheListOfChangesWrites) {
     Folder byRecords;
     ASSERT_EQ(byChanges.manager.apply(changesOf(additions())).outcome, Outcome::saved);
     Additions list = additions();
-    const ChangeResult result = byRecords.manager.addAll(list);
+    const ChangeResult result = byRecords.manager.apply(list);
     ASSERT_EQ(result.outcome, Outcome::saved);
     EXPECT_FALSE(result.journalFailed);
     EXPECT_EQ(list.size(), 0u);
@@ -121,7 +106,7 @@ TEST(Additions, CheckedAgainWhenAnotherRunSavedInBetween) {
         ASSERT_EQ(other.apply(c.other).outcome, Outcome::saved);
         const std::string saved = f.files();
         Additions list = additions();
-        const ChangeResult result = f.manager.addAll(list);
+        const ChangeResult result = f.manager.apply(list);
         EXPECT_EQ(result.outcome, c.outcome);
         EXPECT_EQ(result.refusedChange, c.refused);
         EXPECT_EQ(f.files(), saved);
@@ -136,7 +121,7 @@ TEST(Additions, CheckedAgainWhenAnotherRunSavedInBetween) {
     ASSERT_EQ(other.apply(Change{Change::editCrew, "C1", {{}, {}, {}, {}, "大副", {}}}).outcome,
               Outcome::saved);
     Additions list = additions();
-    ASSERT_EQ(f.manager.addAll(list).outcome, Outcome::saved);
+    ASSERT_EQ(f.manager.apply(list).outcome, Outcome::saved);
     CrewManager reread(f.dir.file("crew.txt"), f.dir.file("cert.txt"));
     ASSERT_TRUE(reread.load());
     ASSERT_EQ(reread.crews.size(), 3u);
@@ -157,7 +142,7 @@ TEST(Additions, OwnersFoundBeforehandStandOnlyForTheRegisterTheyWereFoundIn) {
     };
     Folder f;
     Additions list = certOfC1(f);
-    ASSERT_EQ(f.manager.addAll(list).outcome, Outcome::saved);
+    ASSERT_EQ(f.manager.apply(list).outcome, Outcome::saved);
     EXPECT_TRUE(list.owners.empty());
     ASSERT_EQ(f.manager.crews[0]->certs.size(), 2u);
     EXPECT_EQ(f.manager.crews[0]->certs[1]->certNo, "T2");
@@ -168,7 +153,7 @@ TEST(Additions, OwnersFoundBeforehandStandOnlyForTheRegisterTheyWereFoundIn) {
     ASSERT_TRUE(other.load());
     ASSERT_EQ(other.apply(Change{Change::deleteCrew, "C1", {}}).outcome, Outcome::saved);
     const std::string saved = g.files();
-    EXPECT_EQ(g.manager.addAll(list).outcome, Outcome::ownerNotFound);
+    EXPECT_EQ(g.manager.apply(list).outcome, Outcome::ownerNotFound);
     EXPECT_EQ(g.files(), saved);
 }
 
@@ -176,10 +161,10 @@ TEST(Additions, ARecordWithoutItsPlaceIsRefusedWithoutAFileChanged) {
     Folder f;
     Additions list = additions();
     list.crews.emplace_back(crewRecord("C1"));  // in the register
-    EXPECT_EQ(f.manager.addAll(list).outcome, Outcome::keyTaken);
+    EXPECT_EQ(f.manager.apply(list).outcome, Outcome::keyTaken);
     list.crews.pop_back();
     list.certs.emplace_back(certRecord("T9", "C9"));  // nobody's
-    const ChangeResult result = f.manager.addAll(list);
+    const ChangeResult result = f.manager.apply(list);
     EXPECT_EQ(result.outcome, Outcome::ownerNotFound);
     EXPECT_EQ(result.refusedChange, 4u);
     EXPECT_EQ(f.dir.read("crew.txt"), kCrew);
