@@ -37,7 +37,7 @@ void Store::finishLeftSaves() {
 bool Store::open(bool needTables) {
     refusal_.clear();
     StoreSetting setting;
-    if (!readStoreSetting(setting)) return false;
+    if (!readStoreSetting(setting, refusal_)) return false;
     if (!setting.database) return true;
     std::string refused;
     std::string error;
@@ -79,7 +79,7 @@ bool Store::loadHistory(std::string& text, ReadFailure& failure) {
 bool Store::open(bool) {
     refusal_.clear();
     StoreSetting setting;
-    if (!readStoreSetting(setting)) return false;
+    if (!readStoreSetting(setting, refusal_)) return false;
     if (!setting.database) return true;
     refusal_ = "此版本不支持数据库。";
     return false;

@@ -19,10 +19,10 @@ class Store {
     Store& operator=(const Store&) = delete;
 
     // Reads brevinor.conf and connects to the database it names. False when this run cannot
-    // go on (status 1): a file that is not a setting (said as it is read), or with refusal()
-    // the line to say: a password in the connection string, a server that cannot be reached, a
-    // build without the database store, and unless told otherwise a database without the
-    // program's tables.
+    // go on (status 1), with refusal() the line to say: a brevinor.conf that cannot be read,
+    // is not a setting or may have been written by another account, a password in the connection
+    // string, a server that cannot be reached, a build without the database store, and unless told
+    // otherwise a database without the program's tables.
     bool open(bool needTables = true);
     const std::string& refusal() const { return refusal_; }
     bool database() const { return db_ != nullptr; }

@@ -1,6 +1,5 @@
 #include "storage/store_setting.h"
 
-#include <iostream>
 #include <vector>
 
 #ifdef BREVINOR_DATABASE
@@ -79,7 +78,7 @@ bool parseStoreSetting(std::string_view text, StoreSetting& setting) {
     return true;
 }
 
-bool readStoreSetting(StoreSetting& setting) {
+bool readStoreSetting(StoreSetting& setting, std::string& refusal) {
     setting = StoreSetting();
     InputFile file;
     // The file says where the clerks' passwords are sent: only its owner may have written it.
@@ -88,14 +87,15 @@ bool readStoreSetting(StoreSetting& setting) {
         case FileTrust::missing:
             return true;
         case FileTrust::notRegular:
-            std::cout << "无法使用配置文件 brevinor.conf：它不是普通文件。\n";
+            refusal = "无法使用配置文件 brevinor.conf：它不是普通文件。";
             return false;
         case FileTrust::othersOwn:
-            std::cout << "无法使用配置文件 brevinor.conf：它属于另一个账号。\n";
+            refusal = "无法使用配置文件 brevinor.conf：它属于另一个账号。";
             return false;
         case FileTrust::othersMayWrite:
-            std::cout << "无法使用配置文件 brevinor.conf：其他账号可以修改它"
-                         "（请执行 chmod go-w brevinor.conf）。\n";
+            refusal =
+                "无法使用配置文件 brevinor.conf：其他账号可以修改它"
+                "（请执行 chmod go-w brevinor.conf）。";
             return false;
         case FileTrust::trusted:
         case FileTrust::unreadable:
@@ -111,13 +111,13 @@ bool readStoreSetting(StoreSetting& setting) {
         text.append(buffer, static_cast<size_t>(got));
     }
     if (!readable) {
-        std::cout << "无法读取配置文件 brevinor.conf。\n";
+        refusal = "无法读取配置文件 brevinor.conf。";
         return false;
     }
     // The line is named, never shown: it may hold a connection string's secrets.
     if (!parseStoreSetting(text, setting)) {
-        std::cout << "无法读取配置文件 brevinor.conf：第 " << faultyLine(text)
-                  << " 行不是“database = 连接参数”的形式。\n";
+        refusal = "无法读取配置文件 brevinor.conf：第 " + std::to_string(faultyLine(text)) +
+                  " 行不是“database = 连接参数”的形式。";
         return false;
     }
     return true;

@@ -16,9 +16,9 @@ struct StoreSetting {
 // second database line, an empty connection string, a NUL byte).
 bool parseStoreSetting(std::string_view text, StoreSetting& setting);
 
-// The setting of the working directory's brevinor.conf; false after writing the message for a
-// file that cannot be read or is not one.
-bool readStoreSetting(StoreSetting& setting);
+// The setting of the working directory's brevinor.conf; false with the line to say for a file
+// that cannot be read, is not one, or may have been written by another account.
+bool readStoreSetting(StoreSetting& setting, std::string& refusal);
 
 // The first key the connection string sets that brevinor.conf may not set (any but host,
 // hostaddr, port, dbname, user, service, connect_timeout, application_name, sslmode,
