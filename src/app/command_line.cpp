@@ -15,7 +15,6 @@
 #include "model/records.h"
 #include "model/undo.h"
 #include "report/export_menu.h"
-#include "report/history.h"
 #include "screens/alert_screen.h"
 #include "storage/line_reader.h"
 #include "storage/register_text.h"

@@ -4,8 +4,8 @@
 
 #include "console/console.h"
 #include "model/crew_manager.h"
+#include "model/register_database.h"
 #include "report/reports.h"
-#include "screens/stale_notice.h"
 
 void exportMenu(CrewManager& manager) {
     for (;;) {
@@ -18,7 +18,9 @@ void exportMenu(CrewManager& manager) {
         if (choice == 0) return;
         manager.refresh();  // another run may have saved since the menu was shown
         // A report written from memory the database could not bring up to date says so.
-        if (choice >= 1 && choice <= 4) noticeStaleRegister(manager);
+        if (choice >= 1 && choice <= 4 && manager.database != nullptr) {
+            printStaleNotice(manager.database->staleSince());
+        }
         switch (choice) {
             case 1:
                 exportCrewList(manager);

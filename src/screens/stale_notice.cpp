@@ -1,14 +1,10 @@
 #include "screens/stale_notice.h"
 
-#include <iostream>
-#include <string>
-
+#include "console/console.h"
 #include "model/crew_manager.h"
 #include "model/register_database.h"
 
 void noticeStaleRegister(const CrewManager& manager) {
     if (manager.database == nullptr) return;
-    const std::string readAt = manager.database->staleSince();
-    if (readAt.empty()) return;
-    std::cout << "  注意：暂时连不上数据库，以下是 " << readAt << " 读取的数据。\n";
+    printStaleNotice(manager.database->staleSince());
 }
