@@ -19,7 +19,6 @@
 #include "model/undo.h"
 #include "platform/files.h"
 #include "report/export_menu.h"
-#include "report/history.h"
 #include "screens/alert_screen.h"
 #include "storage/line_reader.h"
 #include "storage/register_text.h"

@@ -38,6 +38,7 @@
 #include "storage/shared_folder.h"
 #include "storage/store.h"
 #include "storage/store_setting.h"
+#include "text/gbk.h"
 
 namespace {
 
@@ -49,14 +50,14 @@ bool isBlankLine(std::string_view line) {
 }
 
 // Why a line's bytes cannot go to the database: a NUL byte, or a sequence that is not GBK (a
-// lead byte 0x81-0xFE followed by a trail byte 0x40-0x7E or 0x80-0xFE). Empty when they can.
+// lead byte followed by a trail byte). Empty when they can.
 std::string badBytes(std::string_view line) {
     for (size_t i = 0; i < line.size(); ++i) {
         const unsigned char c = static_cast<unsigned char>(line[i]);
         if (c == 0) return "含有 NUL 字节";
         if (c < 0x80) continue;
         const unsigned char trail = i + 1 < line.size() ? line[i + 1] : 0;
-        if (c == 0x80 || c == 0xff || trail < 0x40 || trail == 0x7f || trail == 0xff) {
+        if (!isGbkLead(c) || !isGbkTrail(trail)) {
             return "含有不是 GBK 的字节";
         }
         ++i;

@@ -15,7 +15,7 @@ int exportCommand(Store& store, Sheet sheet, const std::string& path, const std:
 
 // brevinor import [--check] crew|certs FILE.csv: every row of the file added in one change, or
 // none; first an administrator logs in. With checkOnly the file is only checked, and nobody
-// logs in. A register in a database is only checked: this version writes nothing to it. Returns
+// logs in. A register in a database takes the rows as the text files do, in one change. Returns
 // the exit status: 0 imported (or, with checkOnly, acceptable), 1 when nothing was imported.
 int importCommand(Store& store, Sheet sheet, const std::string& path, const std::string& shown,
                   bool checkOnly);

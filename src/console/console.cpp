@@ -177,3 +177,8 @@ int readMenu(const std::string& title, const char* choiceLines) {
     printLine(72, '-');
     return readChoice();
 }
+
+void printStaleNotice(const std::string& readAt) {
+    if (readAt.empty()) return;
+    std::cout << "  注意：暂时连不上数据库，以下是 " << readAt << " 读取的数据。\n";
+}

@@ -10,6 +10,10 @@
 void printLine(int count, char c);
 void printTitle(const std::string& title);
 
+// The notice above figures read from memory while the database cannot be reached: readAt is
+// when they were read, and nothing is written when it is empty.
+void printStaleNotice(const std::string& readAt);
+
 bool stdinIsConsole();
 void clearScreen();
 void waitEnter();

@@ -1,19 +1,12 @@
 #include "console/line_editor.h"
 
-#include "console/columns.h"
 #include "platform/encoding.h"
+#include "text/columns.h"
+#include "text/gbk.h"
 
 namespace {
 
-bool isLeadByte(unsigned char byte) { return byte >= 0x81 && byte <= 0xFE; }
-bool isTrailByte(unsigned char byte) { return byte >= 0x40 && byte <= 0xFE && byte != 0x7F; }
-
 EditKey keyOf(EditKey::Kind kind) { return EditKey{kind, {}}; }
-
-// A character's bytes: two for a GBK character, one for an ASCII byte (columns: charColumns).
-size_t widthAt(std::string_view text, size_t offset) {
-    return isLeadByte(static_cast<unsigned char>(text[offset])) && offset + 1 < text.size() ? 2 : 1;
-}
 
 std::string csiSequence(int count, char final) { return "\x1b[" + std::to_string(count) + final; }
 
@@ -34,7 +27,7 @@ std::optional<EditKey> KeyDecoder::single(unsigned char byte) {
         return EditKey{EditKey::insert, std::string(1, byte)};
     }
     if (encoding_ == KeyEncoding::utf8 && byte >= 0x80) return beginUtf8(byte, false);
-    if (isLeadByte(byte)) {
+    if (isGbkLead(byte)) {
         lead_ = byte;
         state_ = lead;
         return std::nullopt;
@@ -106,8 +99,8 @@ std::optional<EditKey> KeyDecoder::continueUtf8(unsigned char byte) {
     if (utf8WithAlt_) return std::nullopt;
     // The line holds GBK characters only: two bytes each.
     if (!gbkFromUtf8(utf8_, gbk) || gbk.size() != 2 ||
-        !isLeadByte(static_cast<unsigned char>(gbk[0])) ||
-        !isTrailByte(static_cast<unsigned char>(gbk[1]))) {
+        !isGbkLead(static_cast<unsigned char>(gbk[0])) ||
+        !isGbkTrail(static_cast<unsigned char>(gbk[1]))) {
         return keyOf(EditKey::unsavable);
     }
     return EditKey{EditKey::insert, gbk};
@@ -119,7 +112,7 @@ std::optional<EditKey> KeyDecoder::take(unsigned char byte) {
             return single(byte);
         case lead:
             state_ = ground;
-            if (isTrailByte(byte))
+            if (isGbkTrail(byte))
                 return EditKey{EditKey::insert, std::string{char(lead_), char(byte)}};
             return single(byte);  // the lead byte alone is dropped
         case escape:
@@ -138,14 +131,14 @@ std::optional<EditKey> KeyDecoder::take(unsigned char byte) {
             if (byte < 0x20 || byte == 0x7F) return single(byte);
             if (encoding_ == KeyEncoding::utf8 && byte >= 0x80) return beginUtf8(byte, true);
             state_ = ground;
-            if (isLeadByte(byte)) {
+            if (isGbkLead(byte)) {
                 // Alt with a GBK character: its second byte goes with it.
                 state_ = altLead;
             }
             return std::nullopt;
         case altLead:
             state_ = ground;
-            if (isTrailByte(byte)) return std::nullopt;
+            if (isGbkTrail(byte)) return std::nullopt;
             return single(byte);
         case utf8Char:
             return continueUtf8(byte);
@@ -183,7 +176,7 @@ std::vector<EditKey> decodeKeys(std::string_view bytes, KeyEncoding encoding) {
 LineEditor::LineEditor(std::string_view prompt, int columns, bool narrowAmbiguous)
     : columns_(columns >= 2 ? columns : 80), narrowAmbiguous_(narrowAmbiguous), startColumn_(0) {
     int column = 0;
-    for (size_t i = 0; i < prompt.size(); i += widthAt(prompt, i)) {
+    for (size_t i = 0; i < prompt.size(); i += gbkCharBytes(prompt, i)) {
         const char c = prompt[i];
         if (c == '\n' || c == '\r') {
             column = 0;
@@ -207,7 +200,7 @@ std::string LineEditor::begin() {
 }
 
 LineEditor::Place LineEditor::advance(Place written, std::string_view text) const {
-    for (size_t i = 0; i < text.size(); i += widthAt(text, i)) {
+    for (size_t i = 0; i < text.size(); i += gbkCharBytes(text, i)) {
         const int width = columnsAt(text, i);
         // A character that does not fit at the end of a row starts the next one.
         if (written.column + width > columns_) written = {written.row + 1, 0};
@@ -233,12 +226,12 @@ LineEditor::Place LineEditor::placeOf(size_t offset) const {
 
 size_t LineEditor::previousStart(size_t offset) const {
     size_t start = 0;
-    for (size_t i = 0; i < offset; i += widthAt(text_, i)) start = i;
+    for (size_t i = 0; i < offset; i += gbkCharBytes(text_, i)) start = i;
     return start;
 }
 
 size_t LineEditor::nextStart(size_t offset) const {
-    return offset < text_.size() ? offset + widthAt(text_, offset) : offset;
+    return offset < text_.size() ? offset + gbkCharBytes(text_, offset) : offset;
 }
 
 std::string LineEditor::moveTo(Place from, Place to) const {

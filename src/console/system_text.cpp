@@ -3,9 +3,10 @@
 #include <iostream>
 #include <string_view>
 
-#include "console/columns.h"
 #include "platform/encoding.h"
 #include "platform/terminal.h"
+#include "text/columns.h"
+#include "text/gbk.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ class Utf8Buffer : public std::streambuf {
         size_t i = 0;
         while (i < pending_.size()) {
             const auto c = static_cast<unsigned char>(pending_[i]);
-            const size_t width = c >= 0x81 && c <= 0xFE ? 2 : 1;
+            const size_t width = isGbkLead(c) ? 2 : 1;
             if (i + width > pending_.size()) break;
             i += width;
         }

@@ -3,7 +3,7 @@
 #include <iostream>
 #include <utility>
 
-#include "console/text.h"
+#include "text/text.h"
 
 const char* statusWord(int days) {
     if (days < 0) return "已过期";

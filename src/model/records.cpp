@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "console/text.h"
 #include "model/certificate.h"
 #include "model/crew.h"
+#include "text/text.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #include "model/restore_check.h"
 
-#include "console/text.h"
 #include "model/date.h"
 #include "model/fields.h"
 #include "model/records.h"
+#include "text/text.h"
 
 namespace {
 

@@ -13,6 +13,16 @@ void* reserveBlock(size_t bytes);
 // Nothing is moved or cleared; a small buffer, or a system without them, is left as it is.
 void preferLargePages(void* buffer, size_t bytes);
 
+// Asks the processor to start bringing the memory at the address into its cache, for a loop
+// that will read it a few steps later; where the compiler offers no such hint, nothing.
+inline void prefetchMemory(const void* address) {
+#if defined(__GNUC__)
+    __builtin_prefetch(address);
+#else
+    (void)address;
+#endif
+}
+
 // Room for a list of a million entries about to be added, on large pages where offered.
 template <typename List>
 void reserveLarge(List& list, size_t entries) {

@@ -5,7 +5,6 @@
 #include "console/console.h"
 #include "model/crew_manager.h"
 #include "report/reports.h"
-#include "screens/stale_notice.h"
 
 void exportMenu(CrewManager& manager) {
     for (;;) {
@@ -18,7 +17,7 @@ void exportMenu(CrewManager& manager) {
         if (choice == 0) return;
         manager.refresh();  // another run may have saved since the menu was shown
         // A report written from memory the database could not bring up to date says so.
-        if (choice >= 1 && choice <= 4) noticeStaleRegister(manager);
+        if (choice >= 1 && choice <= 4) printStaleNotice(manager.staleSince());
         switch (choice) {
             case 1:
                 exportCrewList(manager);

@@ -7,19 +7,8 @@
 #include "console/console.h"
 #include "model/certificate.h"
 #include "model/crew_manager.h"
+#include "platform/memory.h"
 #include "screens/stale_notice.h"
-
-namespace {
-
-inline void touchSoon(const void* record) {
-#if defined(__GNUC__)
-    __builtin_prefetch(record);
-#else
-    (void)record;
-#endif
-}
-
-}  // namespace
 
 void alertMenu(CrewManager& manager) {
     for (;;) {
@@ -75,8 +64,8 @@ size_t showAlerts(const CrewManager& manager, int maxDays, const std::string& ti
         const AlertItem& item = items[k];
         if (k + lookahead < items.size()) {
             // Sorted, the items point all over the heap: ask for the records a few rows early.
-            touchSoon(items[k + lookahead].crew);
-            touchSoon(items[k + lookahead].cert);
+            prefetchMemory(items[k + lookahead].crew);
+            prefetchMemory(items[k + lookahead].cert);
         }
         row.clear();
         appendCell(row, item.crew->id, 8);

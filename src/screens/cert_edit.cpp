@@ -10,7 +10,7 @@
 #include "model/crew_manager.h"
 #include "model/entry_rules.h"
 #include "model/records.h"
-#include "screens/crew_edit.h"
+#include "screens/dialogue_lines.h"
 
 namespace {
 

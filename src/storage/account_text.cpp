@@ -2,10 +2,10 @@
 
 #include "auth/auth_manager.h"
 #include "auth/password.h"
-#include "console/text.h"
 #include "model/fields.h"
 #include "model/records.h"
 #include "platform/files.h"
+#include "text/text.h"
 
 bool readAccounts(const LineSource& lines, AccountsRead& read) {
     AccountsRead fresh;

@@ -36,8 +36,6 @@ std::string PgResult::value(int row, int column) const {
                        static_cast<size_t>(PQgetlength(result_, row, column)));
 }
 
-bool PgResult::isNull(int row, int column) const { return PQgetisnull(result_, row, column); }
-
 std::string PgResult::state() const {
     const char* state = PQresultErrorField(result_, PG_DIAG_SQLSTATE);
     return state != nullptr ? state : "";

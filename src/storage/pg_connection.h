@@ -31,7 +31,6 @@ class PgResult {
     // The rows an INSERT, UPDATE or DELETE touched.
     long long affectedRows() const;
     std::string value(int row, int column) const;
-    bool isNull(int row, int column) const;
     // The server's SQLSTATE, or empty.
     std::string state() const;
     // The first line of the server's message and, for a COPY, the row it was at (0 if none).

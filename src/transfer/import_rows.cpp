@@ -6,11 +6,11 @@
 #include <optional>
 #include <string_view>
 
-#include "console/text.h"
 #include "model/certificate.h"
 #include "model/crew_manager.h"
 #include "model/entry_rules.h"
 #include "platform/memory.h"
+#include "text/text.h"
 #include "transfer/csv_reader.h"
 #include "transfer/key_set.h"
 #include "transfer/repeated_keys.h"

@@ -65,7 +65,7 @@ bool KeySet::contains(const Key& key) const {
 
 void KeySet::prefetch(const Key& key) const {
     if (slots_.empty()) return;
-    __builtin_prefetch(&slots_[static_cast<size_t>(key.hash) & (slots_.size() - 1)]);
+    prefetchMemory(&slots_[static_cast<size_t>(key.hash) & (slots_.size() - 1)]);
 }
 
 bool KeySet::insert(const Key& key, std::uint32_t place) {

@@ -1,4 +1,4 @@
-#include "console/columns.h"
+#include "text/columns.h"
 
 #include <gtest/gtest.h>
 

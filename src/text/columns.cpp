@@ -1,15 +1,14 @@
-#include "console/columns.h"
+#include "text/columns.h"
 
 #include <array>
 #include <string>
 
 #include "platform/encoding.h"
+#include "text/gbk.h"
 
 namespace {
 
 bool utf8Screen = false;
-
-bool isLeadByte(unsigned char byte) { return byte >= 0x81 && byte <= 0xFE; }
 
 // The first code point of a UTF-8 text, or 0 when it begins with none.
 unsigned firstCodePoint(std::string_view utf8) {
@@ -51,7 +50,7 @@ bool isNarrowCodePoint(unsigned codePoint) {
 
 int charColumns(std::string_view text, size_t offset, bool narrowAmbiguous) {
     const auto lead = static_cast<unsigned char>(text[offset]);
-    if (!isLeadByte(lead) || offset + 1 >= text.size()) return 1;
+    if (!isGbkLead(lead) || offset + 1 >= text.size()) return 1;
     if (!narrowAmbiguous) return 2;
     return pairIsNarrow(lead, static_cast<unsigned char>(text[offset + 1])) ? 1 : 2;
 }
@@ -61,7 +60,7 @@ size_t textColumns(std::string_view text, bool narrowAmbiguous) {
     size_t columns = 0;
     size_t i = 0;
     while (i < text.size()) {
-        const bool pair = isLeadByte(static_cast<unsigned char>(text[i])) && i + 1 < text.size();
+        const bool pair = isGbkLead(static_cast<unsigned char>(text[i])) && i + 1 < text.size();
         columns += static_cast<size_t>(charColumns(text, i, true));
         i += pair ? 2 : 1;
     }

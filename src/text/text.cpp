@@ -1,10 +1,11 @@
-#include "console/text.h"
+#include "text/text.h"
 
 #include <charconv>
 #include <cstdint>
 #include <cstring>
 
-#include "console/columns.h"
+#include "text/columns.h"
+#include "text/gbk.h"
 
 namespace {
 
@@ -17,12 +18,6 @@ void maskControlBytes(std::string& text, size_t from) {
     for (size_t i = from; i < text.size(); ++i) {
         if (isControlByte(text[i])) text[i] = '?';
     }
-}
-
-// Byte widths of characters: a lead byte takes the next byte with it, unless it is the last.
-size_t charWidth(std::string_view text, size_t at) {
-    const unsigned char c = static_cast<unsigned char>(text[at]);
-    return c >= 0x81 && c <= 0xFE && at + 1 < text.size() ? 2 : 1;
 }
 
 // Whether the value holds a control byte other than a tab. Eight bytes at a time while none of
@@ -104,10 +99,10 @@ std::string screenText(std::string_view text) {
 
 bool containsWholeChars(std::string_view text, std::string_view key) {
     if (key.size() > text.size()) return false;
-    for (size_t at = 0; at + key.size() <= text.size(); at += charWidth(text, at)) {
+    for (size_t at = 0; at + key.size() <= text.size(); at += gbkCharBytes(text, at)) {
         if (text.compare(at, key.size(), key) != 0) continue;
         size_t end = at;
-        while (end < at + key.size()) end += charWidth(text, end);
+        while (end < at + key.size()) end += gbkCharBytes(text, end);
         if (end == at + key.size()) return true;
     }
     return false;
