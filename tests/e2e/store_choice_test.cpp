@@ -306,7 +306,10 @@ TEST(StoreChoice, EncryptionAskedOfABuildThatCannotEncryptIsRefusedBeforeConnect
         Workdir dir;
         writeFiles(dir);
         dir.write("brevinor.conf", "database = " + c.connection + "\n");
-        dir.write("pg_service.conf", "[office]\n" + hostPort + "\nsslmode=verify-full\n");
+        // A service file takes one key a line.
+        dir.write("pg_service.conf",
+                  "[office]\nhost=127.0.0.1\nport=" + std::to_string(server.port) +
+                      "\nconnect_timeout=2\nsslmode=verify-full\n");
         for (RunOptions entry : {everyEntry()[0], everyEntry()[2]}) {
             entry.inChild = c.inChild;
             const RunResult r = dir.run(kAdminLogin, entry);
