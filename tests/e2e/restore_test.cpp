@@ -246,8 +246,8 @@ TEST(Restore, OnlyAnAdministratorAfterAtMostThreeAttempts) {
     writeSmallRegister(dir);
     ASSERT_EQ(dir.run(crewInput("5\nC003\ny\n")).status, 0);
     const RunResult r = restore(dir, "C003", "admin\nwrong\nadmin\nadminpw\n");
-    EXPECT_EQ(r.out, kRestoreLogin + failed + "2 次机会。\n\n" + kRestoreLogin +
-                         "  已恢复船员 C003。\n");
+    EXPECT_EQ(r.out,
+              kRestoreLogin + failed + "2 次机会。\n\n" + kRestoreLogin + "  已恢复船员 C003。\n");
     EXPECT_EQ(r.status, 0);
 }
 
