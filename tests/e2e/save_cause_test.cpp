@@ -10,6 +10,9 @@
 #include "harness.h"
 
 TEST(SaveCause, TheCauseGoesToStandardErrorBesideTheUsualText) {
+    // Windows cannot tell two pipes apart, so its program writes no cause into one; the system's
+    // reasons are also worded by Windows there.
+    if (testingWindowsProgram()) GTEST_SKIP() << "standard error as a pipe of its own";
     struct Case {
         const char* failAt;
         std::string input;  // after the administrator's login
