@@ -179,8 +179,17 @@ std::string everyCommentThere(const std::vector<Comment>& all) {
     std::string sql = "SELECT NOT EXISTS (SELECT 1 FROM (VALUES ";
     for (size_t i = 0; i < all.size(); ++i) {
         if (i > 0) sql += ", ";
-        sql += std::string("('brevinor.") + all[i].relation + "', " +
-               (all[i].column != nullptr ? "'" + std::string(all[i].column) + "'" : "NULL") + ")";
+        sql += "('brevinor.";
+        sql += all[i].relation;
+        sql += "', ";
+        if (all[i].column != nullptr) {
+            sql += '\'';
+            sql += all[i].column;
+            sql += '\'';
+        } else {
+            sql += "NULL";
+        }
+        sql += ')';
     }
     return sql +
            ") AS o(relation, col) "
