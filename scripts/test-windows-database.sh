@@ -62,13 +62,6 @@ trap remove_pgpass EXIT
 passed=0
 failed=0
 skipped=0
-count() {
-    local p f s
-    read -r p f s < <(xml_counts "$@")
-    passed=$((passed + p))
-    failed=$((failed + f))
-    skipped=$((skipped + s))
-}
 
 # The races run two and four programs at a time, half of them the Linux build's; eight starts
 # of Wine at once add minutes and no new order.

@@ -52,13 +52,6 @@ fi
 passed=0
 failed=0
 skipped=0
-count() {
-    local p f s
-    read -r p f s < <(xml_counts "$@")
-    passed=$((passed + p))
-    failed=$((failed + f))
-    skipped=$((skipped + s))
-}
 
 # Each test program runs in two shards side by side (GoogleTest's GTEST_TOTAL_SHARDS and
 # GTEST_SHARD_INDEX, each shard with its own XML and log), and then the tests of

@@ -67,6 +67,16 @@ xml_counts() {
         END { printf "%d %d %d\n", n["passed"], n["failed"] + n["crashed"], n["skipped"] }'
 }
 
+# Adds the counts of the XML files to the running totals passed, failed and skipped, which the
+# script that sources this starts at 0.
+count() {
+    local p f s
+    read -r p f s < <(xml_counts "$@")
+    passed=$((passed + p))
+    failed=$((failed + f))
+    skipped=$((skipped + s))
+}
+
 # The failed tests of the XML files as a GoogleTest filter ("A.x:B.y"); empty when none failed,
 # or when a crashed run left no results to name.
 xml_failed_filter() {

@@ -1,4 +1,3 @@
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -47,15 +46,8 @@ Loaded load(const TempDir& dir, const std::string& crew, const std::string& cert
 
 // The names in the directory, sorted and joined by blanks.
 std::string namesIn(const TempDir& dir) {
-    std::set<std::string> names;
-    DIR* d = opendir(dir.path.c_str());
-    while (const dirent* entry = d ? readdir(d) : nullptr) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..") names.insert(name);
-    }
-    if (d) closedir(d);
     std::string joined;
-    for (const std::string& name : names) joined += (joined.empty() ? "" : " ") + name;
+    for (const std::string& name : dir.names()) joined += (joined.empty() ? "" : " ") + name;
     return joined;
 }
 

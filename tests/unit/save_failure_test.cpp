@@ -3,7 +3,6 @@
 // fails, the next run reads the old register or the new one whole, never a mix, and finds no
 // staged file left; the result names the failed step, its file and the system's error.
 
-#include <dirent.h>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -87,18 +86,6 @@ FileStep stepNamed(const std::string& name) {
     return FileStep::append;
 }
 
-// The names in the directory.
-std::set<std::string> namesIn(const TempDir& dir) {
-    std::set<std::string> names;
-    DIR* d = opendir(dir.path.c_str());
-    while (const dirent* entry = d ? readdir(d) : nullptr) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..") names.insert(name);
-    }
-    if (d) closedir(d);
-    return names;
-}
-
 // Checks what a failed save said: the step that was failed, a file of the save, a full disk.
 void expectCause(const ChangeResult& result, const std::string& step,
                  const std::set<std::string>& files) {
@@ -158,7 +145,7 @@ void expectFailure(const TempDir& dir, const ChangeResult& result, const std::st
         files.insert("brevinor.commit");
         expectCause(result, step, files);
         for (const auto& [name, content] : old) EXPECT_EQ(dir.read(name), content) << name;
-        EXPECT_EQ(namesIn(dir), namesBefore) << "a staged file is left";
+        EXPECT_EQ(dir.names(), namesBefore) << "a staged file is left";
     } else if (result.journalFailed) {
         expectCause(result, step, {"journal.txt"});
     } else {
@@ -183,7 +170,7 @@ TEST(SaveFailure, EachStepOfTheRegistersSaveLeavesOneWholeRegisterAndSaysWhy) {
         dir.write("journal.txt", "");
         CrewManager first(dir.file("crew.txt"), dir.file("cert.txt"));
         ASSERT_TRUE(first.load());  // makes the lock file
-        before = namesIn(dir);
+        before = dir.names();
     };
     // Deleting C1 takes a line from each file: a mix would show as K1 without its owner, or C1
     // without K1.
@@ -217,7 +204,7 @@ TEST(SaveFailure, EachStepOfTheRegistersSaveLeavesOneWholeRegisterAndSaysWhy) {
         EXPECT_TRUE(findCert(next, "K2", place));
         // Its history lines once each.
         EXPECT_EQ(linesIn(dir.read("journal.txt")), saved ? savedLines : 0u);
-        EXPECT_EQ(namesIn(dir), before) << "a staged file or record is left";
+        EXPECT_EQ(dir.names(), before) << "a staged file or record is left";
     };
     failEachStep(prepare, save, check);
 }
@@ -230,7 +217,7 @@ TEST(SaveFailure, EachStepOfTheAccountsSaveLeavesOneWholeFileAndSaysWhy) {
         dir.write("journal.txt", "");
         AuthManager first(dir.file("user.txt"));
         ASSERT_TRUE(first.load());  // makes the lock file
-        before = namesIn(dir);
+        before = dir.names();
     };
     const auto save = [](const TempDir& dir) {
         AuthManager auth(dir.file("user.txt"));
@@ -252,7 +239,7 @@ TEST(SaveFailure, EachStepOfTheAccountsSaveLeavesOneWholeFileAndSaysWhy) {
             EXPECT_EQ(next.users[1].account, "newbie");
         }
         EXPECT_EQ(linesIn(dir.read("journal.txt")), saved ? 1u : 0u);
-        EXPECT_EQ(namesIn(dir), before) << "a staged file or record is left";
+        EXPECT_EQ(dir.names(), before) << "a staged file or record is left";
     };
     failEachStep(prepare, save, check);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <dirent.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #ifdef _WIN32
@@ -11,6 +12,7 @@
 #endif
 
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -54,6 +56,17 @@ class TempDir {
         std::ostringstream out;
         out << in.rdbuf();
         return out.str();
+    }
+    // The names in the directory.
+    std::set<std::string> names() const {
+        std::set<std::string> found;
+        DIR* d = opendir(path.c_str());
+        while (const dirent* entry = d ? readdir(d) : nullptr) {
+            const std::string name = entry->d_name;
+            if (name != "." && name != "..") found.insert(name);
+        }
+        if (d) closedir(d);
+        return found;
     }
     bool exists(const std::string& name) const {
         struct stat st;
